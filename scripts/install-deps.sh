@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tessiro needs to build, run and test. Safe to run again:
+# it only calls apt-get when something is missing.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    libjack-jackd2-dev liblilv-dev lilv-utils lv2-dev libsuil-dev libplist-dev
+    nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
+    qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+    jackd2 mda-lv2 xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+else
+    command -v sudo >/dev/null || { echo "Missing packages and no sudo: ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+fi
+# jackd2 asks about realtime priority; the answer does not matter for Tessiro's tests.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo[@]}" debconf-set-selections 2>/dev/null || true
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

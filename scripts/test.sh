@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds Tessiro and runs every test: the core under Debug, ASan+UBSan and TSan, the
+# integration tests against a private dummy JACK server, and the UI tests offscreen.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+scripts/build.sh debug
+scripts/build.sh asan
+scripts/build.sh tsan
+
+server="tessiro-test-$$"
+trap 'scripts/jack-dummy.sh stop "$server"' EXIT
+eval "$(scripts/jack-dummy.sh start "$server")"
+
+export LV2_PATH="$root/build/debug/lv2:/usr/lib/lv2"
+export QT_QPA_PLATFORM=offscreen
+# Keep the tests away from the user's own preferences and files.
+scratch=$(mktemp -d)
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch/home"
+mkdir -p "$HOME"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+jobs=$(nproc)
+status=0
+ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
+# TSan needs the address space laid out without randomisation on recent kernels.
+setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build/debug --output-on-failure -j "$jobs" || status=1
+rm -rf "$scratch"
+exit $status

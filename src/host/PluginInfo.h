@@ -1,0 +1,19 @@
+#pragma once
+
+#include "host/platform/PluginHost.h"
+
+#include <string>
+
+namespace tessiro {
+
+// One installed instrument as the catalogue lists it. Identified by id alone.
+struct PluginInfo {
+    std::string id;   // "%08X-%08X-%08X": type, subtype, manufacturer
+    std::string name; // manufacturer + ": " + plug-in name
+    PluginComponent componentDescription;
+    bool sandboxSafe = true;
+
+    bool operator==(const PluginInfo& other) const { return id == other.id; }
+};
+
+} // namespace tessiro

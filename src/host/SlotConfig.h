@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tessiro {
+
+// The persisted configuration of one slot.
+struct SlotConfig {
+    std::string pluginID;                  // empty: empty slot; "Orlo.EXT.IN": EXT IN
+    std::int64_t channel = 0;              // 0 Omni, 1-16
+    float gainDb = 0;
+    bool muted = false;
+    std::optional<std::int32_t> sourceUID; // absent: all inputs
+    std::optional<std::string> extDeviceUID;
+    std::optional<std::int64_t> extFirst;
+    std::optional<bool> extStereo;
+    std::optional<std::int32_t> midiOutUID;
+
+    bool operator==(const SlotConfig&) const = default;
+};
+
+} // namespace tessiro

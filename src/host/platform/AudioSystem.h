@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessiro {
+
+// One audio device as the audio system reports it. A device with both directions is one
+// entry with both channel counts.
+struct AudioDeviceDescription {
+    std::uint32_t id = 0; // non-zero, valid for this run of the audio system
+    std::string uid;      // persistent
+    std::string name;
+    int outputChannels = 0;
+    int inputChannels = 0;
+};
+
+struct BufferSizeRange {
+    double minimum = 0;
+    double maximum = 0;
+};
+
+// One complete MIDI 1.0 channel message received during a cycle.
+struct MidiInputEvent {
+    std::uint32_t frame = 0; // offset within the cycle
+    int sourceTag = 0;       // the tag given when the source was connected (MidiSystem)
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+};
+
+// Render thread: writes MIDI to a destination handle (MidiSystem::destinationHandle).
+class MidiOutputWriter {
+public:
+    virtual ~MidiOutputWriter() = default;
+    // Render thread: never blocks or allocates.
+    virtual void write(std::uint32_t destination, std::uint32_t frame, const std::uint8_t* bytes,
+                       std::size_t length) noexcept = 0;
+};
+
+// Everything one render cycle gets from the backend.
+struct AudioCycle {
+    std::uint32_t frames = 0;
+    double sampleRate = 48000;
+    std::int64_t sampleTime = 0; // engine sample time of the first frame
+    std::uint64_t hostTime = 0;  // host ticks (Clock) of the first frame
+    float* output[2] = {nullptr, nullptr}; // master left/right; the callback fills every frame
+    // Captured input channels of the EXT IN device, if any are connected this cycle.
+    const float* const* input = nullptr;
+    int inputChannels = 0;
+    // MIDI received for this cycle from connected sources, in frame order.
+    const MidiInputEvent* midi = nullptr;
+    std::size_t midiCount = 0;
+    MidiOutputWriter* midiOut = nullptr; // may be null
+};
+
+class RenderCallback {
+public:
+    virtual ~RenderCallback() = default;
+    // Render thread: never blocks or allocates.
+    virtual void render(AudioCycle& cycle) noexcept = 0;
+};
+
+// Audio devices and the output stream. Main thread unless said otherwise.
+class AudioSystem {
+public:
+    virtual ~AudioSystem() = default;
+
+    // False when the device list cannot be read at all (the caller keeps its old list).
+    virtual bool devices(std::vector<AudioDeviceDescription>& out) = 0;
+    virtual std::uint32_t defaultOutputDevice() = 0; // 0: none or unreadable
+    virtual std::uint32_t defaultInputDevice() = 0;  // 0: none or unreadable
+
+    virtual std::optional<double> nominalSampleRate(std::uint32_t device) = 0;
+    virtual std::optional<std::uint32_t> bufferFrameSize(std::uint32_t device) = 0;
+    virtual std::optional<BufferSizeRange> bufferFrameSizeRange(std::uint32_t device) = 0;
+    // 0 when set, otherwise a status code for the diagnostic line.
+    virtual int setBufferFrameSize(std::uint32_t device, std::uint32_t frames) = 0;
+
+    // Binds the output stream to a device: 0 when done, otherwise a status code.
+    virtual int bindOutput(std::uint32_t device) = 0;
+    // Starts calling the callback on the render thread. On failure returns false with a
+    // description a user understands.
+    virtual bool start(RenderCallback& callback, std::string& error) = 0;
+    // Returns once the callback is no longer running and will not be called again.
+    virtual void stop() = 0;
+
+    // Main thread: the configuration of the audio system or the bound device changed
+    // (buffer size, sample rate, the device went away, the server shut down).
+    virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
+    // Called on a non-render thread for every overload (dropout) the system reports.
+    virtual void setOverloadHandler(std::function<void()> handler) = 0;
+};
+
+} // namespace tessiro

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "util/PlistValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessiro {
+
+// What the registry tells of one installed instrument plug-in.
+struct PluginComponent {
+    std::uint32_t type = 0;
+    std::uint32_t subtype = 0;
+    std::uint32_t manufacturer = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t flagsMask = 0;
+    std::string manufacturerName;
+    std::string name;
+    bool sandboxSafe = true;
+    std::string uri; // how the backend finds the plug-in again
+};
+
+// A created instrument. Destroyed on the main thread, only once the render thread let go.
+class PluginInstance {
+public:
+    virtual ~PluginInstance() = default;
+
+    // Main thread.
+    virtual void setMaximumFramesToRender(std::uint32_t frames) = 0;
+    virtual int outputBusCount() const = 0;
+    // False when the plug-in refuses the format.
+    virtual bool setOutputFormat(double sampleRate, int channels) = 0;
+    // The full state for a document; absent when the plug-in gives none.
+    virtual std::optional<PlistDictionary> fullState() = 0;
+    // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
+    virtual void setFullState(const PlistDictionary& state) = 0;
+
+    // Render thread: never blocks or allocates. Events given before render() are played in
+    // that render() call at their frame offset.
+    virtual void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
+                             std::size_t length) noexcept = 0;
+    // Render thread: fills `frames` frames of both channels.
+    virtual void render(std::uint32_t frames, float* left, float* right) noexcept = 0;
+};
+
+class PluginHost {
+public:
+    virtual ~PluginHost() = default;
+
+    // Main thread: every installed instrument plug-in, in the registry's order.
+    virtual std::vector<PluginComponent> instruments() = 0;
+
+    // Called exactly once, on any thread, with an instance or an error text (either may be
+    // absent on failure).
+    using Completion =
+        std::function<void(std::unique_ptr<PluginInstance>, std::optional<std::string> error)>;
+    // Main thread: asks for a new instance at the given sample rate.
+    virtual void instantiate(const PluginComponent& component, bool outOfProcess,
+                             double sampleRate, Completion completion) = 0;
+};
+
+} // namespace tessiro
