@@ -1,0 +1,64 @@
+#pragma once
+
+#include "host/platform/AudioSystem.h"
+#include "host/platform/PluginHost.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessiro {
+
+class MidiRouter;
+
+// One block copied out of the graph by a tap, as the tap thread hands it on.
+struct TapBlock {
+    int stream = 0; // 0-7: a slot after its gain stage; sumStream: the sum of all slots
+    const float* channels[2] = {nullptr, nullptr};
+    std::uint32_t frames = 0;
+    std::int64_t sampleTime = 0; // engine sample time of the first frame
+    std::uint64_t hostTime = 0;  // host ticks of the first frame
+    static constexpr int sumStream = 8;
+};
+
+// Tessiro's own audio graph: per slot instrument -> gain -> meter tap -> sum (+ sum tap) ->
+// master volume -> output. Exists while the host runs. The main thread publishes an immutable
+// render plan; the render thread never blocks, allocates or logs.
+class AudioEngine final : public RenderCallback {
+public:
+    // Called on the tap thread for every tapped block, in order per stream.
+    using TapHandler = std::function<void(const TapBlock&)>;
+
+    AudioEngine(AudioSystem& audio, MidiRouter& router, double sampleRate, TapHandler taps);
+    ~AudioEngine() override; // stops first when still running
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    // Main thread.
+    bool start(std::string& error);
+    void stop();
+    bool isRunning() const;
+    double sampleRate() const;
+
+    void setMasterVolume(float volume); // 0-1
+    // Puts an instrument into slot `slot` (replacing any) at unity gain until setGainDb.
+    void attach(int slot, std::shared_ptr<PluginInstance> instrument);
+    void detach(int slot);
+    bool isAttached(int slot) const;
+    void setGainDb(int slot, float db);
+    // Runs fn while the render thread leaves that slot alone (silent meanwhile), e.g. to
+    // restore a state into a running instance.
+    void withSlotPaused(int slot, const std::function<void()>& fn);
+    // Frees retired plans and instances the render thread has let go of.
+    void collect();
+
+    // Render thread: never blocks or allocates.
+    void render(AudioCycle& cycle) noexcept override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tessiro

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "host/platform/AudioSystem.h"
+#include "host/platform/Clock.h"
+#include "host/platform/PluginHost.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessiro {
+
+// One slot that currently has something to play into. Immutable once published.
+struct MidiRoute {
+    int slot = 0;
+    int channel = 0; // 0 Omni, 1-16
+    std::optional<std::int32_t> sourceUID; // absent: all inputs
+    std::shared_ptr<PluginInstance> instrument; // plug-in route
+    std::uint32_t midiOut = 0; // EXT IN: destination handle (MidiSystem), 0 none
+};
+
+// Where delivered messages go for recording. Called on the main thread by drain().
+class MidiRecordSink {
+public:
+    virtual ~MidiRecordSink() = default;
+    virtual void recordMidi(int slot, std::uint64_t hostTime, const std::uint8_t* bytes,
+                            std::size_t length) = 0;
+};
+
+// Routes MIDI to the slots: channel and input tests, channel remapping, duplicate window,
+// hold, activity flashes, recording hand-off, trace. Routing itself runs on the render thread
+// (process()), without locks; the main thread publishes route snapshots and queues hold
+// switches and computer-keyboard messages, and drains what the render thread leaves behind.
+class MidiRouter {
+public:
+    explicit MidiRouter(const Clock& clock);
+    ~MidiRouter();
+    MidiRouter(const MidiRouter&) = delete;
+    MidiRouter& operator=(const MidiRouter&) = delete;
+
+    // Main thread.
+    void publishRoutes(std::vector<MidiRoute> routes);
+    void publishSources(std::map<int, std::string> names, std::map<int, std::int32_t> uids);
+    // Takes effect at the next cycle.
+    void setHold(int slot, bool on);
+    // A message from the computer keyboard (source tag 0); routed at the next cycle.
+    void forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                               int sourceTag);
+    // Hands over what the render thread left: activity flashes (index 0-7 slot, 8 global dot),
+    // delivered messages for the recorder (may be null), trace lines (to diagnostic()).
+    void drain(const std::function<void(int index)>& flash, MidiRecordSink* recorder);
+
+    // Render thread: never blocks or allocates. Applies queued hold switches and keyboard
+    // messages (at frame 0), then routes the cycle's MIDI at its frames.
+    void process(const AudioCycle& cycle) noexcept;
+
+    // Render thread (or a test driving the router directly): routes one message at `now`
+    // (uptime seconds) as process() does.
+    void forward(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int sourceTag,
+                 std::uint32_t frame, double now, std::uint64_t hostTime,
+                 MidiOutputWriter* out) noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tessiro
