@@ -1,0 +1,80 @@
+// TessiroManager: the catalogue of installed instrument plug-ins.
+#include "host/TessiroManager.h"
+#include "host/platform/PluginHost.h"
+#include "util/Diagnostics.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tessiro {
+
+namespace {
+
+constexpr std::uint32_t musicDeviceType = 0x61756D75; // 'aumu'
+
+// -1 undecided, 0 no, 1 yes.
+std::atomic<int> sandboxed{-1};
+
+// Case-insensitive, byte-wise beyond ASCII: the names are shown in this order.
+bool nameBefore(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace
+
+std::string TessiroManager::pluginIdentifier(std::uint32_t type, std::uint32_t subtype,
+                                             std::uint32_t manufacturer) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%08X-%08X-%08X", type, subtype, manufacturer);
+    return buf;
+}
+
+bool TessiroManager::decideSandboxed(const char* appSandboxContainerID, const char* flatpakID) {
+    return appSandboxContainerID != nullptr || flatpakID != nullptr;
+}
+
+bool TessiroManager::isSandboxed() {
+    int v = sandboxed.load();
+    if (v < 0) {
+        v = decideSandboxed(std::getenv("APP_SANDBOX_CONTAINER_ID"), std::getenv("FLATPAK_ID"));
+        int expected = -1;
+        if (!sandboxed.compare_exchange_strong(expected, v)) v = expected;
+    }
+    return v == 1;
+}
+
+void TessiroManager::setSandboxedForTesting(std::optional<bool> value) {
+    sandboxed.store(value ? (*value ? 1 : 0) : -1);
+}
+
+void TessiroManager::scanPlugins() {
+    auto components = platform_.plugins.instruments();
+    std::erase_if(components, [](const auto& c) { return c.type != musicDeviceType; });
+
+    std::vector<PluginInfo> list;
+    for (const auto& c : components) {
+        list.push_back(PluginInfo{pluginIdentifier(c.type, c.subtype, c.manufacturer),
+                                  c.manufacturerName + ": " + c.name, c, c.sandboxSafe});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return nameBefore(a.name, b.name); });
+    plugins.set(std::move(list));
+    diagnostic("Znaleziono " + std::to_string(plugins.get().size()) + " instrumentów LV2");
+
+    if (isSandboxed()) {
+        diagnostic("Piaskownica (sandbox): WŁĄCZONA");
+        std::stable_sort(components.begin(), components.end(),
+                         [](const auto& a, const auto& b) { return nameBefore(a.name, b.name); });
+        for (const auto& c : components) {
+            diagnostic(std::string("  ") + (c.sandboxSafe ? "✓ sandbox-safe" : "✗ niezgodna    ") +
+                       "  " + c.manufacturerName + ": " + c.name);
+        }
+    }
+}
+
+} // namespace tessiro

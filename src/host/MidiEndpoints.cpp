@@ -1,0 +1,142 @@
+// TessiroManager: the MIDI client, sources and destinations, routes, hold and activity.
+#include "audio/AudioEngine.h"
+#include "host/HostTexts.h"
+#include "host/SharedTypes.h"
+#include "host/TessiroManager.h"
+#include "host/platform/Clock.h"
+#include "host/platform/MidiSystem.h"
+#include "host/platform/Preferences.h"
+#include "util/Diagnostics.h"
+
+#include <algorithm>
+
+namespace tessiro {
+
+namespace {
+constexpr double flashLitTime = 0.12;
+}
+
+void TessiroManager::setupMIDI() {
+    auto& midi = platform_.midi;
+    int status = midi.createClient(weakly([this] { refreshMIDISources(); }));
+    if (status != 0) {
+        statusMessage.set(texts::midiErrorClient.str() + std::to_string(status));
+        return;
+    }
+    midiClientStatus_ = 0;
+    status = midi.createInputPort();
+    if (status != 0) {
+        statusMessage.set(texts::midiErrorPort.str() + std::to_string(status));
+    } else {
+        midiInPort_ = true;
+    }
+    midiOutPort_ = midi.createOutputPort() == 0;
+}
+
+void TessiroManager::refreshMIDISources() {
+    auto& midi = platform_.midi;
+    auto listed = [](const std::vector<MidiEndpoint>& endpoints, const Text& fallback) {
+        std::vector<MIDISourceInfo> list;
+        for (size_t i = 0; i < endpoints.size(); ++i) {
+            const auto& e = endpoints[i];
+            list.push_back({e.uniqueID.value_or(0),
+                            e.displayName ? *e.displayName : fallback.str() + std::to_string(i + 1)});
+        }
+        return list;
+    };
+    midiSources.set(listed(midi.sources(), texts::sourceFallback));
+    midiDestinations.set(listed(midi.destinations(), texts::midiOutputFallback));
+    connectMIDISources();
+    rebuildMIDIRoutes();
+}
+
+void TessiroManager::connectMIDISources() {
+    if (!midiInPort_) return;
+    auto& midi = platform_.midi;
+    midi.disconnectAllSources();
+    connectedSources_.clear();
+    std::map<int, std::string> names;
+    std::map<int, std::int32_t> uids;
+    auto sources = midi.sources();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::int32_t uid = sources[i].uniqueID.value_or(0);
+        int tag = int(i) + 1;
+        if (midi.connectSource(i, tag) != 0) continue;
+        connectedSources_.push_back(i);
+        const auto& known = midiSources.get();
+        auto it = std::find_if(known.begin(), known.end(), [uid](const auto& s) { return s.id == uid; });
+        names[tag] = it != known.end() ? it->name : texts::sourceFallback.str() + std::to_string(tag);
+        uids[tag] = uid;
+    }
+    std::vector<std::string> sorted;
+    for (const auto& [tag, name] : names) sorted.push_back(name);
+    std::sort(sorted.begin(), sorted.end());
+    router_.publishSources(std::move(names), std::move(uids));
+    std::string line = "Podłączone źródła MIDI: ";
+    for (size_t i = 0; i < sorted.size(); ++i) line += (i ? ", " : "") + sorted[i];
+    diagnostic(line);
+}
+
+void TessiroManager::setSelectedMIDISourceID(std::int32_t id) {
+    if (!selectedMIDISourceID.set(id)) return;
+    platform_.preferences.setInt("midiSource", id);
+    connectMIDISources();
+}
+
+std::uint32_t TessiroManager::destination(std::int32_t uid) {
+    auto& midi = platform_.midi;
+    auto list = midi.destinations();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].uniqueID.value_or(0) == uid) return midi.destinationHandle(i);
+    }
+    return 0;
+}
+
+void TessiroManager::rebuildMIDIRoutes() {
+    std::vector<MidiRoute> routes;
+    for (auto& s : slots_) {
+        if (s->unit) {
+            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit, 0});
+        } else if (s->extNode) {
+            std::uint32_t out = s->midiOutUID.get() ? destination(*s->midiOutUID.get()) : 0;
+            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, nullptr, out});
+        }
+    }
+    router_.publishRoutes(std::move(routes));
+}
+
+void TessiroManager::setHold(int slotIndex, bool on) {
+    if (slotIndex < 0 || slotIndex >= slotCount) return;
+    router_.setHold(slotIndex, on);
+    pumpRouterWhileStopped();
+}
+
+void TessiroManager::forwardFromKeyboard(std::uint8_t status, std::uint8_t data1,
+                                         std::uint8_t data2) {
+    router_.forwardFromMainThread(status, data1, data2, 0);
+    pumpRouterWhileStopped();
+}
+
+// Without an engine no render thread runs the router, so the main thread may drive it.
+void TessiroManager::pumpRouterWhileStopped() {
+    if (engine_) return;
+    AudioCycle cycle;
+    cycle.hostTime = platform_.clock.hostTicks();
+    router_.process(cycle);
+    drainRouter();
+}
+
+void TessiroManager::drainRouter() {
+    router_.drain([this](int index) { flash(index); }, nullptr);
+}
+
+void TessiroManager::flash(int index) {
+    MeterState* meter = index == slotCount ? &activity
+                        : index >= 0 && index < slotCount ? &slots_[size_t(index)]->meter
+                                                          : nullptr;
+    if (!meter) return;
+    meter->midi.set(true);
+    platform_.mainLoop.postAfter(flashLitTime, weakly([meter] { meter->midi.set(false); }));
+}
+
+} // namespace tessiro

@@ -1,0 +1,121 @@
+#include "host/TessiroManager.h"
+
+#include "audio/AudioEngine.h"
+#include "host/SharedTypes.h"
+#include "host/platform/AudioSystem.h"
+#include "host/platform/Clock.h"
+#include "host/platform/MidiSystem.h"
+#include "host/platform/Preferences.h"
+#include "setups/SetupFormat.h"
+#include "setups/SetupStore.h"
+#include "util/Diagnostics.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tessiro {
+
+TessiroManager::TessiroManager(Platform platform)
+    : platform_(std::move(platform)), router_(platform_.clock) {
+    auto configs = readSlotConfigs();
+    for (int i = 0; i < slotCount; ++i) {
+        slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
+    }
+    // Only now: no slot observer reaches the host during construction.
+    for (auto& s : slots_) s->host = this;
+
+    loadStatesFromDisk();
+    readPreferences();
+    platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));
+
+    scanPlugins();
+    refreshOutputDevices();
+    refreshInputDevices();
+    setupMIDI();
+    refreshMIDISources();
+
+    setupNames.set(loadSetupNames(stateFolder()));
+    if (platform_.preferences.contains("activeSetup")) {
+        auto i = platform_.preferences.integer("activeSetup");
+        if (i >= 0 && i <= 9 && setupNames.get()[size_t(i)]) {
+            activeSetup.set(int(i));
+            selectedSetup.set(int(i));
+        }
+    }
+}
+
+TessiroManager::~TessiroManager() {
+    stopTimers();
+    if (engine_) engine_->stop();
+    engine_.reset();
+    if (midiClientStatus_ == 0) platform_.midi.dispose();
+}
+
+std::array<SlotConfig, 8> TessiroManager::readSlotConfigs() {
+    std::array<SlotConfig, 8> configs;
+    for (int k = 0; k < slotCount; ++k) configs[size_t(k)].channel = k + 1;
+
+    auto& prefs = platform_.preferences;
+    if (auto data = prefs.data("slots")) {
+        auto decoded = decodeSlotConfigs(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        if (decoded) {
+            size_t n = std::min<size_t>(decoded->size(), configs.size());
+            std::copy_n(decoded->begin(), n, configs.begin());
+            return configs;
+        }
+    }
+    auto plugin = prefs.string("plugin");
+    if (plugin && !plugin->empty()) {
+        configs[0].pluginID = *plugin;
+        configs[0].channel = prefs.integer("midiChannel");
+    }
+    return configs;
+}
+
+void TessiroManager::readPreferences() {
+    auto& prefs = platform_.preferences;
+    auto buffer = prefs.integer("buffer");
+    if (std::find(bufferSizes.begin(), bufferSizes.end(), buffer) != bufferSizes.end()) {
+        setBufferSize(int(buffer));
+    }
+    if (prefs.contains("volume")) setMasterVolume(float(prefs.number("volume")));
+    if (prefs.contains("midiSource")) {
+        setSelectedMIDISourceID(std::int32_t(prefs.integer("midiSource")));
+    }
+}
+
+void TessiroManager::saveConfig() {
+    std::vector<SlotConfig> configs;
+    for (auto& s : slots_) configs.push_back(s->config());
+    std::string json = encodeSlotConfigs(configs);
+    platform_.preferences.setData("slots", Bytes(json.begin(), json.end()));
+}
+
+void TessiroManager::saveEverything() {
+    for (auto& s : slots_) {
+        if (s->unit) s->savedState = captureState(*s);
+    }
+    saveStatesToDisk();
+    saveConfig();
+}
+
+void TessiroManager::quit() {
+    saveEverything();
+    // The engine's own stop only: quitting unloads nothing.
+    if (engine_) engine_->stop();
+    platform_.preferences.flush();
+    std::fflush(stdout);
+    if (platform_.exitProcess) platform_.exitProcess(0);
+}
+
+void TessiroManager::markSetupModified() {
+    if (applyingSetup || !activeSetup.get()) return;
+    setupModified.set(true);
+}
+
+void TessiroManager::slotExtChanged(InstrumentSlot&) {
+    // EXT IN capture arrives with its own work; nothing to follow yet.
+}
+
+} // namespace tessiro
