@@ -1,0 +1,66 @@
+#include "backends/qt/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tessiro {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+int QtDialogs::alert(const std::string& message, const std::string& informative,
+                     const std::vector<std::string>& buttons) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(qs(message));
+    box.setInformativeText(qs(informative));
+    std::vector<QPushButton*> added;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto role = i == 0                    ? QMessageBox::AcceptRole
+                    : i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                              : QMessageBox::ActionRole;
+        added.push_back(box.addButton(qs(buttons[i]), role));
+    }
+    if (added.empty()) added.push_back(box.addButton(QMessageBox::Ok));
+    box.setDefaultButton(added.front());
+    // Escape and closing the window answer as the last button does.
+    box.setEscapeButton(added.back());
+    box.exec();
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (box.clickedButton() == added[i]) return int(i);
+    }
+    return int(added.size()) - 1;
+}
+
+std::optional<std::string> QtDialogs::askName(const std::string& message,
+                                              const std::string& informative,
+                                              const std::string& proposed,
+                                              const std::string& okButton,
+                                              const std::string& cancelButton) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(qs(message));
+    dialog.setLabelText(informative.empty() ? qs(message) : qs(message + "\n\n" + informative));
+    dialog.setTextValue(qs(proposed));
+    dialog.setOkButtonText(qs(okButton));
+    dialog.setCancelButtonText(qs(cancelButton));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
+std::optional<std::string> QtDialogs::chooseFolder(const std::string& message,
+                                                   const std::string& startFolder) {
+    QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), qs(message),
+                                                       qs(startFolder));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+} // namespace tessiro

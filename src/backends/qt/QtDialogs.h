@@ -1,0 +1,19 @@
+#pragma once
+
+#include "host/platform/Dialogs.h"
+
+namespace tessiro {
+
+// Modal dialogs over Qt, in front of the active window. Main thread.
+class QtDialogs final : public Dialogs {
+  public:
+    int alert(const std::string& message, const std::string& informative,
+              const std::vector<std::string>& buttons) override;
+    std::optional<std::string> askName(const std::string& message, const std::string& informative,
+                                       const std::string& proposed, const std::string& okButton,
+                                       const std::string& cancelButton) override;
+    std::optional<std::string> chooseFolder(const std::string& message,
+                                            const std::string& startFolder) override;
+};
+
+} // namespace tessiro
