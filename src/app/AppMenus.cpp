@@ -1,0 +1,39 @@
+#include "app/AppMenus.h"
+
+#include "ui/Credits.h"
+#include "ui/MainWindow.h"
+#include "ui/QtStrings.h"
+#include "ui/UiTexts.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenuBar>
+
+namespace tessiro {
+
+void installMenus(MainWindow& window) {
+    QMenuBar* bar = window.menuBar();
+
+    QMenu* app = bar->addMenu(qs(uiTexts::appName));
+    QAction* about = app->addAction(qs(uiTexts::aboutApp));
+    about->setMenuRole(QAction::AboutRole);
+    QObject::connect(about, &QAction::triggered, &window,
+                     [&window] { Credits::showAboutPanel(&window); });
+    app->addSeparator();
+    QAction* quit = app->addAction(qs(uiTexts::quitApp));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    QObject::connect(quit, &QAction::triggered, &window, [&window] { window.quit(); });
+
+    QMenu* help = bar->addMenu(qs(uiTexts::helpMenu));
+    QAction* guide = help->addAction(qs(uiTexts::userGuideMenu));
+    // "?" is Shift+/ on most layouts; both spellings reach the same command.
+    guide->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+    guide->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(guide, &QAction::triggered, &window, [&window] {
+        if (window.onHelp) window.onHelp();
+    });
+}
+
+} // namespace tessiro

@@ -1,0 +1,67 @@
+#include "app/AppMenus.h"
+#include "backends/jack/JackAudioSystem.h"
+#include "backends/jack/JackBackend.h"
+#include "backends/jack/JackMidiSystem.h"
+#include "backends/lv2/Lv2PluginHost.h"
+#include "backends/posix/JsonPreferences.h"
+#include "backends/posix/SystemClock.h"
+#include "backends/qt/QtDesktop.h"
+#include "backends/qt/QtDialogs.h"
+#include "backends/qt/QtMainLoop.h"
+#include "host/Platform.h"
+#include "host/TessiroManager.h"
+#include "ui/Glyphs.h"
+#include "ui/MainWindow.h"
+#include "ui/Theme.h"
+#include "util/XdgPaths.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace tessiro;
+
+namespace {
+
+// The last step of quitting: the host has saved everything and flushed its output.
+[[noreturn]] void exitNow(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessiro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orlo Tessiro"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSIRO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessiro"));
+    QApplication::setWindowIcon(applicationIcon());
+    Theme::apply(app);
+
+    QtMainLoop mainLoop;
+    SystemClock clock;
+    JsonPreferences preferences(JsonPreferences::defaultPath());
+    JackBackend jack(mainLoop);
+    JackAudioSystem audio(jack);
+    JackMidiSystem midi(jack);
+    Lv2PluginHost plugins;
+    QtDialogs dialogs;
+    QtDesktop desktop;
+    Platform platform{mainLoop, clock,   preferences,
+                      audio,    midi,    plugins,
+                      dialogs,  desktop, applicationSupportFolder(),
+                      exitNow};
+
+    MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
+    installMenus(window);
+    // Closing the last window, like the Quit command, saves everything and ends the process.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window,
+                     [&window] { window.quit(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.quit(); });
+    window.show();
+    return app.exec();
+}

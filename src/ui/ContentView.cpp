@@ -1,0 +1,77 @@
+#include "ui/ContentView.h"
+
+#include "host/Platform.h"
+#include "host/SharedTypes.h"
+#include "host/TessiroManager.h"
+#include "ui/AppHeader.h"
+#include "ui/AudioMidiGroup.h"
+#include "ui/CreditsFooter.h"
+#include "ui/ElidedLabel.h"
+#include "ui/HeroBackground.h"
+#include "ui/InstrumentsGroup.h"
+#include "ui/QtStrings.h"
+#include "ui/SetupsGroup.h"
+#include "ui/StatusRow.h"
+#include "ui/Theme.h"
+#include "ui/UiTexts.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessiro {
+
+ContentView::ContentView(TessiroManager& host, ComputerKeyboard& keyboard, QWidget* parent)
+    : QWidget(parent), host_(host) {
+    setFixedWidth(width);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    QString subtitle =
+        qs(uiTexts::subtitleStart) + QString::number(slotCount) + qs(uiTexts::subtitleEnd);
+    header_ = new AppHeader(qs(uiTexts::appName), subtitle, this);
+    column->addWidget(header_);
+
+    statusRow_ = new StatusRow(host, this);
+    column->addWidget(statusRow_);
+
+    // The transport bar's place.
+    transportPlace_ = new QVBoxLayout;
+    transportPlace_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(transportPlace_);
+
+    audioMidi_ = new AudioMidiGroup(host, keyboard, this);
+    column->addWidget(audioMidi_);
+    setups_ = new SetupsGroup(host, this);
+    column->addWidget(setups_);
+    // Plug-in windows are not offered yet: the rows' window buttons stay without an action.
+    instruments_ = new InstrumentsGroup(host, {}, this);
+    column->addWidget(instruments_);
+
+    statusLine_ = new ElidedLabel(this);
+    statusLine_->setFont(Theme::caption());
+    statusLine_->setColour(Theme::secondary());
+    column->addWidget(statusLine_);
+
+    footer_ = new CreditsFooter(host.platform().mainLoop, host.platform().desktop, this);
+    column->addWidget(footer_);
+
+    statusObserver_ =
+        host.statusMessage.observe([this](const std::string&) { showStatusMessage(); });
+    showStatusMessage();
+}
+
+void ContentView::showStatusMessage() {
+    const std::string& message = host_.statusMessage.get();
+    statusLine_->setText(qs(message));
+    statusLine_->setVisible(!message.empty());
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::bg());
+    HeroBackground::paint(p, QRectF(0, 0, QWidget::width(), HeroBackground::height),
+                          HeroBackground::picture());
+}
+
+} // namespace tessiro

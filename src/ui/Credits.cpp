@@ -1,0 +1,96 @@
+#include "ui/Credits.h"
+
+#include "host/platform/Desktop.h"
+#include "ui/Glyphs.h"
+#include "ui/QtStrings.h"
+#include "ui/UiTexts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <cctype>
+#include <vector>
+
+namespace tessiro {
+
+std::string Credits::appName() {
+    QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty()) name = QCoreApplication::applicationName();
+    if (name.isEmpty()) name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return name.toStdString();
+}
+
+std::string Credits::version() {
+    QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? std::string("?") : v.toStdString();
+}
+
+std::optional<std::string> Credits::build() {
+#ifdef TESSIRO_BUILD
+    std::string b = TESSIRO_BUILD;
+    if (!b.empty() && b != version()) return b;
+#endif
+    return std::nullopt;
+}
+
+std::string Credits::authorCredit() {
+    return "Orlo, 2026";
+}
+
+std::string Credits::systemVersion(const std::string& release) {
+    std::vector<std::string> numbers;
+    size_t i = 0;
+    while (numbers.size() < 3 && i < release.size() &&
+           std::isdigit(static_cast<unsigned char>(release[i]))) {
+        size_t start = i;
+        while (i < release.size() && std::isdigit(static_cast<unsigned char>(release[i])))
+            ++i;
+        numbers.push_back(release.substr(start, i - start));
+        if (i < release.size() && release[i] == '.') {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (numbers.size() < 2) return release;
+    std::string text =
+        std::to_string(std::stoul(numbers[0])) + "." + std::to_string(std::stoul(numbers[1]));
+    if (numbers.size() == 3 && std::stoul(numbers[2]) != 0)
+        text += "." + std::to_string(std::stoul(numbers[2]));
+    return text;
+}
+
+std::string Credits::versionReport(const std::string& appName, const std::string& version,
+                                   const std::optional<std::string>& build,
+                                   const std::string& osName, const std::string& osVersion,
+                                   const std::string& cpuWord) {
+    std::string report = appName + " " + version;
+    if (build) report += " (" + *build + ")";
+    report += " · " + osName + " " + systemVersion(osVersion);
+    report += " · " + cpuWord;
+    return report;
+}
+
+std::string Credits::versionReport(Desktop& desktop) {
+    return versionReport(appName(), version(), build(), desktop.osName(), desktop.osVersion(),
+                         desktop.cpuWord());
+}
+
+void Credits::showAboutPanel(QWidget* parent) {
+    QMessageBox box(parent);
+    box.setWindowTitle(qs(uiTexts::aboutApp));
+    box.setIconPixmap(applicationIcon().pixmap(QSize(64, 64)));
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<p align=\"center\"><b style=\"font-size:15px\">%1</b><br>%2%3</p>")
+                    .arg(qs(appName()).toHtmlEscaped(), qs(uiTexts::versionWord),
+                         qs(version()).toHtmlEscaped()));
+    box.setInformativeText(
+        QStringLiteral("<p align=\"center\" style=\"font-size:11px\">%1: %2</p>")
+            .arg(qs(uiTexts::ideaAndConcept), qs(authorCredit()).toHtmlEscaped()));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace tessiro

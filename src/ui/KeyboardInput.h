@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace tessiro {
+
+class ComputerKeyboard;
+struct KeyEvent;
+
+// Feeds the main window's key presses and releases to the computer keyboard, by physical
+// position, and lets Space start and stop the host. Installed on the application so that it
+// sees every key before any widget does; losing the focus releases every note.
+class KeyboardInput : public QObject {
+  public:
+    KeyboardInput(QWidget& window, ComputerKeyboard& keyboard, std::function<void()> startStop);
+    ~KeyboardInput() override;
+
+    // The key event as the computer keyboard sees it; absent for keys off the main block.
+    static bool translate(const QKeyEvent& event, bool textFieldFocused, KeyEvent& out);
+    // An editable text field (line edit, spin box, text editor) has the keyboard focus.
+    static bool textFieldHasFocus();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool handleKey(QKeyEvent& event);
+
+    QWidget& window_;
+    ComputerKeyboard& keyboard_;
+    std::function<void()> startStop_;
+};
+
+} // namespace tessiro

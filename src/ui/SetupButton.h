@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <optional>
+
+namespace tessiro {
+
+// One of the ten setup places: its number and name, filled while it is the active setup, ringed
+// in amber while it is the selected (but not active) place.
+class SetupButton : public QAbstractButton {
+  public:
+    explicit SetupButton(int index, QWidget* parent = nullptr);
+
+    void show(const std::optional<QString>& name, bool isActive, bool isSelected, bool modified);
+    bool isActive() const { return active_; }
+    bool showsRing() const { return selected_ && !active_; }
+    // "3 Piano •", "4 —".
+    QString label() const;
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int index_;
+    std::optional<QString> name_;
+    bool active_ = false;
+    bool selected_ = false;
+    bool modified_ = false;
+};
+
+} // namespace tessiro

@@ -1,0 +1,241 @@
+#include "ui/SlotRow.h"
+
+#include "host/SharedTypes.h"
+#include "host/TessiroManager.h"
+#include "ui/ActivityDot.h"
+#include "ui/ChannelPicker.h"
+#include "ui/ControlStyles.h"
+#include "ui/Glyphs.h"
+#include "ui/LevelBar.h"
+#include "ui/MidiInputPicker.h"
+#include "ui/PluginPicker.h"
+#include "ui/QtStrings.h"
+#include "ui/StatusIcon.h"
+#include "ui/Theme.h"
+#include "ui/UiTexts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace tessiro {
+
+namespace {
+
+// Level slider steps: tenths of a dB.
+constexpr int levelScale = 10;
+constexpr float minLevel = -40.0f;
+constexpr float maxLevel = 12.0f;
+
+// The level value text: a double click returns the level to 0 dB.
+class LevelText : public QLabel {
+  public:
+    LevelText(std::function<void()> reset, QWidget* parent)
+        : QLabel(parent), reset_(std::move(reset)) {}
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override { reset_(); }
+
+  private:
+    std::function<void()> reset_;
+};
+
+QPushButton* toggleButton(const QString& text, const QColor& on, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setFont(Theme::caption(QFont::Bold));
+    b->setStyleSheet(controlStyles::toggle(on));
+    b->setFixedSize(22, 20);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QString numbered(const Text& text, int slotId) {
+    return qs(text) + QStringLiteral(" ") + QString::number(slotId + 1);
+}
+
+} // namespace
+
+QString SlotRow::levelString(float db) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%+.0f dB", double(db));
+    return QString::fromLatin1(buf);
+}
+
+SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void()> showWindow,
+                 QWidget* parent)
+    : QWidget(parent), host_(host), slot_(slot), showWindow_(std::move(showWindow)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+
+    auto* number = new QLabel(QString::number(slot.id + 1), this);
+    number->setFixedWidth(numberWidth);
+    number->setAlignment(Qt::AlignCenter);
+    number->setFont(Theme::body());
+    QPalette secondary = number->palette();
+    secondary.setColor(QPalette::WindowText, Theme::secondary());
+    number->setPalette(secondary);
+    row->addWidget(number);
+
+    plugin_ = new PluginPicker(this);
+    plugin_->setAccessibleName(numbered(uiTexts::plugin, slot.id));
+    plugin_->onChange = [this](const std::string& id) { slot_.setPluginID(id); };
+    row->addWidget(plugin_, 1);
+
+    input_ = new MidiInputPicker(this);
+    input_->setFixedWidth(inputWidth);
+    input_->setAccessibleName(numbered(uiTexts::input, slot.id));
+    input_->onChange = [this](std::optional<std::int32_t> uid) { slot_.setSourceUID(uid); };
+    row->addWidget(input_);
+
+    channel_ = new ChannelPicker(true, this);
+    channel_->setFixedWidth(channelWidth);
+    channel_->setAccessibleName(numbered(uiTexts::channel, slot.id));
+    channel_->onChange = [this](int channel) { slot_.setChannel(channel); };
+    row->addWidget(channel_);
+
+    auto* levelColumn = new QWidget(this);
+    levelColumn->setFixedWidth(levelWidth);
+    auto* levelRows = new QVBoxLayout(levelColumn);
+    levelRows->setContentsMargins(0, 0, 0, 0);
+    levelRows->setSpacing(3);
+    auto* levelLine = new QHBoxLayout;
+    levelLine->setSpacing(6);
+    level_ = new QSlider(Qt::Horizontal, levelColumn);
+    level_->setRange(int(minLevel) * levelScale, int(maxLevel) * levelScale);
+    level_->setSingleStep(levelScale);
+    level_->setPageStep(6 * levelScale);
+    level_->setAccessibleName(numbered(uiTexts::level, slot.id));
+    connect(level_, &QSlider::valueChanged, this, [this](int value) {
+        if (!syncingLevel_) slot_.setGainDb(float(value) / levelScale);
+    });
+    levelLine->addWidget(level_, 1);
+    levelText_ = new LevelText([this] { slot_.setGainDb(0); }, levelColumn);
+    levelText_->setFixedWidth(44);
+    levelText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    levelText_->setFont(Theme::caption());
+    levelText_->setToolTip(qs(uiTexts::doubleClickZero));
+    levelLine->addWidget(levelText_);
+    levelRows->addLayout(levelLine);
+    levelBar_ = new LevelBar(slot.meter, levelColumn);
+    levelRows->addWidget(levelBar_);
+    row->addWidget(levelColumn);
+
+    auto* trailing = new QWidget(this);
+    trailing->setFixedWidth(trailingWidth);
+    auto* controls = new QHBoxLayout(trailing);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(spacing);
+    row->addWidget(trailing);
+
+    mute_ = toggleButton(QStringLiteral("M"), Theme::orange(), this);
+    mute_->setToolTip(qs(uiTexts::mute));
+    mute_->setAccessibleName(numbered(uiTexts::mute, slot.id));
+    connect(mute_, &QPushButton::clicked, this, [this](bool on) { slot_.setMuted(on); });
+    controls->addWidget(mute_);
+
+    hold_ = toggleButton(QStringLiteral("H"), Theme::accent(), this);
+    hold_->setToolTip(qs(uiTexts::holdHelp));
+    hold_->setAccessibleName(numbered(uiTexts::hold, slot.id));
+    connect(hold_, &QPushButton::clicked, this, [this](bool on) { slot_.setHold(on); });
+    controls->addWidget(hold_);
+
+    dot_ = new ActivityDot(slot.meter, 8, this);
+    dot_->setToolTip(qs(uiTexts::midiActivity));
+    dot_->setAccessibleName(numbered(uiTexts::midiActivity, slot.id));
+    controls->addWidget(dot_);
+
+    statusIcon_ = new StatusIcon(slot.status, this);
+    statusIcon_->setAccessibleName(numbered(uiTexts::status, slot.id));
+    controls->addWidget(statusIcon_);
+
+    window_ = new QToolButton(this);
+    window_->setIcon(glyphIcon(Glyph::sliders, Theme::text2()));
+    window_->setIconSize(QSize(14, 14));
+    window_->setFixedSize(22, 22);
+    window_->setStyleSheet(controlStyles::bordered());
+    window_->setFocusPolicy(Qt::TabFocus);
+    connect(window_, &QToolButton::clicked, this, [this] {
+        if (slot_.pluginID.get() == extInPluginID) {
+            slot_.showExtSettings.set(true);
+        } else if (showWindow_) {
+            showWindow_();
+        }
+    });
+    controls->addWidget(window_);
+
+    clear_ = new QToolButton(this);
+    clear_->setIcon(glyphIcon(Glyph::xmark, Theme::text2(), Theme::withAlpha(Theme::faint(), 0.4)));
+    clear_->setIconSize(QSize(10, 10));
+    clear_->setFixedSize(18, 18);
+    clear_->setStyleSheet(controlStyles::borderless());
+    clear_->setToolTip(qs(uiTexts::clearSlot));
+    clear_->setAccessibleName(numbered(uiTexts::clearSlot, slot.id));
+    clear_->setFocusPolicy(Qt::TabFocus);
+    connect(clear_, &QToolButton::clicked, this, [this] { slot_.setPluginID(""); });
+    controls->addWidget(clear_);
+
+    observers_.push_back(slot.pluginID.observe([this](const std::string&) {
+        showPlugin();
+        showSettingsButton();
+    }));
+    observers_.push_back(host.plugins.observe([this](const auto&) { showPlugin(); }));
+    observers_.push_back(slot.sourceUID.observe([this](const auto&) { showInput(); }));
+    observers_.push_back(host.midiSources.observe([this](const auto&) { showInput(); }));
+    observers_.push_back(
+        slot.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
+    observers_.push_back(slot.gainDb.observe([this](float) { showLevel(); }));
+    observers_.push_back(slot.muted.observe([this](bool on) { mute_->setChecked(on); }));
+    observers_.push_back(slot.hold.observe([this](bool on) { hold_->setChecked(on); }));
+    observers_.push_back(slot.status.observe([this](const SlotStatus&) { showStatus(); }));
+
+    showPlugin();
+    showInput();
+    channel_->setChannel(int(slot.channel.get()));
+    showLevel();
+    mute_->setChecked(slot.muted.get());
+    hold_->setChecked(slot.hold.get());
+    showStatus();
+    showSettingsButton();
+}
+
+void SlotRow::showPlugin() {
+    plugin_->show(slot_.pluginID.get(), host_.plugins.get());
+    clear_->setEnabled(!slot_.pluginID.get().empty());
+}
+
+void SlotRow::showInput() {
+    input_->show(slot_.sourceUID.get(), host_.midiSources.get());
+}
+
+void SlotRow::showLevel() {
+    float db = slot_.gainDb.get();
+    syncingLevel_ = true;
+    level_->setValue(int(std::lround(db * levelScale)));
+    syncingLevel_ = false;
+    levelText_->setText(levelString(db));
+    levelText_->setAccessibleName(levelText_->text());
+}
+
+void SlotRow::showStatus() {
+    bool running = slot_.status.get().kind == SlotStatus::Kind::running;
+    hold_->setEnabled(running);
+    showSettingsButton();
+}
+
+void SlotRow::showSettingsButton() {
+    bool ext = slot_.pluginID.get() == extInPluginID;
+    const Text& tip = ext ? uiTexts::extInSettings : uiTexts::pluginWindow;
+    window_->setToolTip(qs(tip));
+    window_->setAccessibleName(numbered(tip, slot_.id));
+    window_->setEnabled(ext || slot_.status.get().kind == SlotStatus::Kind::running);
+}
+
+} // namespace tessiro

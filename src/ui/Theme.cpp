@@ -1,0 +1,67 @@
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace tessiro {
+
+QFont Theme::font(double pixels, QFont::Weight weight) {
+    QFont f = QApplication::font();
+    f.setPixelSize(int(pixels + 0.5));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont Theme::monospace(double pixels, QFont::Weight weight) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(int(pixels + 0.5));
+    f.setWeight(weight);
+    return f;
+}
+
+void Theme::apply(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+
+    QPalette p;
+    const QColor field(19, 28, 39);
+    const QColor button(31, 43, 56);
+    p.setColor(QPalette::Window, bg());
+    p.setColor(QPalette::WindowText, text());
+    p.setColor(QPalette::Base, field);
+    p.setColor(QPalette::AlternateBase, surface());
+    p.setColor(QPalette::ToolTipBase, surface());
+    p.setColor(QPalette::ToolTipText, text());
+    p.setColor(QPalette::PlaceholderText, faint());
+    p.setColor(QPalette::Text, text());
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text());
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, line().lighter(130));
+    p.setColor(QPalette::Midlight, line());
+    p.setColor(QPalette::Mid, lineSoft());
+    p.setColor(QPalette::Dark, bg().darker(130));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, accent());
+    p.setColor(QPalette::HighlightedText, onAccent());
+    p.setColor(QPalette::Link, accent());
+    p.setColor(QPalette::LinkVisited, accent());
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, withAlpha(faint(), 0.55));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Button, button.darker(115));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, line());
+    app.setPalette(p);
+
+    QFont base = app.font();
+    base.setPixelSize(13);
+    app.setFont(base);
+
+    app.setStyleSheet(
+        QStringLiteral(
+            "QToolTip { color: %1; background-color: %2; border: 1px solid %3; padding: 3px; }")
+            .arg(text().name(), surface().name(), line().name()));
+}
+
+} // namespace tessiro

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "util/Lang.h"
+
+namespace tessiro::uiTexts {
+
+// Window and header.
+inline constexpr Text appName{"Orlo Tessiro", "Orlo Tessiro"};
+inline constexpr Text eyebrow{"LIVE INSTRUMENT HOST", "HOST INSTRUMENTÓW NA ŻYWO"};
+inline constexpr Text subtitleStart{"LV2 plug-in host – up to ", "Host wtyczek LV2 – do "};
+inline constexpr Text subtitleEnd{" instruments, each with its own keyboard and MIDI channel.",
+                                  " instrumentów, każdy z własną klawiaturą i kanałem MIDI."};
+inline constexpr Text userGuide{"User guide", "Instrukcja"};
+
+// Status row.
+inline constexpr Text hostRunning{"Host running", "Host działa"};
+inline constexpr Text hostStopped{"Host stopped", "Host zatrzymany"};
+inline constexpr Text start{"Start", "Uruchom"};
+inline constexpr Text stop{"Stop", "Zatrzymaj"};
+inline constexpr Text midi{"MIDI", "MIDI"};
+inline constexpr Text midiActivity{"MIDI activity", "Aktywność MIDI"};
+
+// Audio & MIDI.
+inline constexpr Text audioAndMidi{"Audio & MIDI", "Audio i MIDI"};
+inline constexpr Text output{"Output", "Wyjście"};
+inline constexpr Text refreshDeviceList{"Refresh device list", "Odśwież listę urządzeń"};
+inline constexpr Text masterVolume{"Master volume", "Głośność ogólna"};
+inline constexpr Text buffer{"Buffer", "Bufor"};
+inline constexpr Text devicesPrefix{"Devices: ", "Urządzenia: "};
+inline constexpr Text devicesSuffix{" – choose the input for each instrument",
+                                    " – wejście wybierasz przy każdym instrumencie"};
+inline constexpr Text noMidiDevices{"No MIDI devices", "Brak urządzeń MIDI"};
+inline constexpr Text refreshMidiSources{"Refresh MIDI sources", "Odśwież źródła MIDI"};
+inline constexpr Text computerKeyboard{"Computer keyboard", "Klawiatura komputera"};
+inline constexpr Text keyboardHelp{
+    "A–' white keys, W E T Y U O P black · Z/X octave · C hold · V/B velocity · 1–8 channel",
+    "A–' białe klawisze, W E T Y U O P czarne · Z/X oktawa · C hold · V/B dynamika · 1–8 kanał"};
+inline constexpr Text keyboardChannel{"Keyboard channel", "Kanał klawiatury"};
+inline constexpr Text channelPrefix{"Channel ", "Kanał "};
+
+// Setups.
+inline constexpr Text setups{"Setups", "Zestawy"};
+inline constexpr Text saveTo{"Save to ", "Zapisz w "};
+inline constexpr Text rename{"Rename", "Zmień nazwę"};
+inline constexpr Text remove{"Delete", "Usuń"};
+inline constexpr Text activePrefix{"Active: ", "Aktywny: "};
+inline constexpr Text modifiedSuffix{" • modified", " • zmieniony"};
+inline constexpr Text loadSetup{"Load setup", "Wczytaj zestaw"};
+inline constexpr Text emptySetup{"Empty – select it and click “Save”",
+                                 "Pusty – zaznacz i kliknij „Zapisz”"};
+
+// Instruments.
+inline constexpr Text instruments{"Instruments", "Instrumenty"};
+inline constexpr Text pluginColumn{"Plug-in", "Wtyczka"};
+inline constexpr Text midiInputColumn{"MIDI input", "Wejście MIDI"};
+inline constexpr Text midiChannelColumn{"MIDI channel", "Kanał MIDI"};
+inline constexpr Text levelColumn{"Level", "Poziom"};
+
+// Slot row.
+inline constexpr Text plugin{"Plug-in", "Wtyczka"};
+inline constexpr Text input{"Input", "Wejście"};
+inline constexpr Text channel{"Channel", "Kanał"};
+inline constexpr Text omni{"Omni", "Omni"};
+inline constexpr Text emptyEntry{"— empty —", "— pusty —"};
+inline constexpr Text extInEntry{"external instrument", "instrument zewnętrzny"};
+inline constexpr Text pluginUnavailable{"Plug-in unavailable", "Wtyczka niedostępna"};
+inline constexpr Text allInputs{"All inputs", "Wszystkie wejścia"};
+inline constexpr Text disconnectedDevice{"Disconnected device", "Niepodłączone urządzenie"};
+inline constexpr Text doubleClickZero{"Double-click – 0 dB", "Dwuklik – 0 dB"};
+inline constexpr Text level{"Level", "Poziom"};
+inline constexpr Text mute{"Mute", "Wycisz"};
+inline constexpr Text hold{"Hold", "Hold"};
+inline constexpr Text holdHelp{
+    "Hold – notes keep sounding after you release the keys (C on the computer keyboard)",
+    "Hold – zagrane nuty brzmią dalej po puszczeniu klawiszy (C na klawiaturze komputera)"};
+inline constexpr Text status{"Status", "Stan"};
+inline constexpr Text extInSettings{"EXT IN settings", "Ustawienia EXT IN"};
+inline constexpr Text pluginWindow{"Plug-in window", "Okno wtyczki"};
+inline constexpr Text clearSlot{"Clear slot", "Zwolnij slot"};
+
+// Credits and menus.
+inline constexpr Text copied{"copied ✓", "skopiowano ✓"};
+inline constexpr Text copyVersionHelp{
+    "Click to copy version info (for bug reports)",
+    "Kliknij, aby skopiować informacje o wersji (do zgłoszenia błędu)"};
+inline constexpr Text versionWord{"Version ", "Wersja "};
+inline constexpr Text ideaAndConcept{"Idea and concept", "Pomysł i koncepcja"};
+inline constexpr Text aboutApp{"About Orlo Tessiro", "O programie Orlo Tessiro"};
+inline constexpr Text userGuideMenu{"Orlo Tessiro User Guide", "Instrukcja Orlo Tessiro"};
+inline constexpr Text quitApp{"Quit Orlo Tessiro", "Zakończ Orlo Tessiro"};
+inline constexpr Text helpMenu{"Help", "Pomoc"};
+
+} // namespace tessiro::uiTexts
