@@ -109,11 +109,6 @@ void TessiroManager::quit() {
     if (platform_.exitProcess) platform_.exitProcess(0);
 }
 
-void TessiroManager::markSetupModified() {
-    if (applyingSetup || !activeSetup.get()) return;
-    setupModified.set(true);
-}
-
 void TessiroManager::slotExtChanged(InstrumentSlot&) {
     // EXT IN capture arrives with its own work; nothing to follow yet.
 }

@@ -119,7 +119,15 @@ public:
     MidiRouter& router() { return router_; }
 
     // --- Setups ---------------------------------------------------------------------------
+    void clickSetup(int index);
+    void loadSetup(int index);
+    void saveSelectedSetup();
+    void renameSelectedSetup();
+    void clearSelectedSetup();
     void markSetupModified();
+    // The modal name prompt: trimmed text, the default when left blank, absent when cancelled.
+    std::optional<std::string> askName(const std::string& title, const std::string& info,
+                                       const std::string& defaultName, const std::string& button);
 
     // --- Saving and quitting --------------------------------------------------------------
     void saveConfig();
