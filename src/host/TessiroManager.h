@@ -6,6 +6,7 @@
 #include "host/Platform.h"
 #include "host/PluginInfo.h"
 #include "host/platform/MainLoop.h"
+#include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
 #include "midi/MidiRouter.h"
 #include "util/Signal.h"
@@ -118,6 +119,16 @@ public:
     void forwardFromKeyboard(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     MidiRouter& router() { return router_; }
 
+    // --- Computer keyboard ----------------------------------------------------------------
+    // keyboardEnabled, keyboardChannel, keyboardOctave, keyboardVelocity live here.
+    ComputerKeyboard& keyboard() { return keyboard_; }
+    void setKeyboardEnabled(bool enabled);
+    void setKeyboardChannel(int channel);
+    bool handleKey(const KeyEvent& event) { return keyboard_.handleKey(event); }
+    void toggleKeyboardHold();
+    void releaseAllKeyboardNotes() { keyboard_.releaseAllKeyboardNotes(); }
+    std::string keyboardInfo() const { return keyboard_.keyboardInfo(); }
+
     // --- Setups ---------------------------------------------------------------------------
     void clickSetup(int index);
     void loadSetup(int index);
@@ -161,6 +172,9 @@ private:
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
+    ComputerKeyboard keyboard_;
+    Connection keyboardEnabledSaver_;
+    Connection keyboardChannelSaver_;
     std::unique_ptr<AudioEngine> engine_;
 
     double lastStart_ = -1e300;

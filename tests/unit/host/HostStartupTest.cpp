@@ -38,6 +38,55 @@ TEST_F(HostStartup, firstLaunchGivesEightEmptySlotsOnChannelsOneToEightAndTheDef
     EXPECT_FALSE(h.isRunning.get());
     EXPECT_EQ(h.selectedOutputID.get(), 7u);
     EXPECT_EQ(h.plugins.get().size(), 2u);
+    EXPECT_TRUE(h.keyboard().keyboardEnabled.get());
+    EXPECT_EQ(h.keyboard().keyboardChannel.get(), 1);
+    EXPECT_EQ(h.keyboard().keyboardOctave.get(), 4);
+    EXPECT_EQ(h.keyboard().keyboardVelocity.get(), 100);
+}
+
+TEST_F(HostStartup, keyboardChannelIsTakenOnlyInRangeAndTheSwitchWhenStored) {
+    for (auto [stored, expected] : {std::pair{0, 1}, {17, 1}, {16, 16}, {3, 3}}) {
+        prefs.setInt("kbdChannel", stored);
+        EXPECT_EQ(make().keyboard().keyboardChannel.get(), expected) << stored;
+    }
+    prefs.setBool("kbdEnabled", false);
+    auto& h = make();
+    EXPECT_FALSE(h.keyboard().keyboardEnabled.get());
+    // A channel key changes the stored channel too.
+    h.setKeyboardEnabled(true);
+    h.handleKey({19, true}); // the 2 key
+    EXPECT_EQ(prefs.integer("kbdChannel"), 2);
+    EXPECT_TRUE(prefs.boolean("kbdEnabled"));
+}
+
+TEST_F(HostStartup, theKeyboardPlaysKeyboardAndAllInputsSlotsButNotOthers) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    h.slot(0).setSourceUID(keyboardSourceUID);
+    h.slot(1).setPluginID(idOf(piano));
+    h.slot(1).setChannel(0);
+    h.slot(2).setPluginID(idOf(piano));
+    h.slot(2).setChannel(1);
+    h.slot(2).setSourceUID(99);
+    startAndLoad();
+    h.handleKey({0, true}); // A: note 60
+    audio.runCycle(64);
+    for (int i : {0, 1}) {
+        auto got = sineIn(i)->receivedMidi();
+        ASSERT_EQ(got.size(), 1u) << i;
+        EXPECT_EQ(got[0].bytes[0], 0x90);
+        EXPECT_EQ(got[0].bytes[1], 60);
+        EXPECT_EQ(got[0].bytes[2], 100);
+    }
+    EXPECT_TRUE(sineIn(2)->receivedMidi().empty());
+
+    // C puts every Omni or keyboard-channel slot that plays on hold.
+    h.handleKey({8, true});
+    EXPECT_TRUE(h.slot(0).hold.get());
+    EXPECT_TRUE(h.slot(1).hold.get());
+    EXPECT_TRUE(h.slot(2).hold.get());
+    h.handleKey({8, true});
+    EXPECT_FALSE(h.slot(1).hold.get());
 }
 
 TEST_F(HostStartup, storedSlotRecordsFillTheFirstSlotsAndTheRestKeepTheirDefaults) {
