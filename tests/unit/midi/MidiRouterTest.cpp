@@ -266,6 +266,22 @@ TEST_F(MidiRouterTest, holdSwitchesAndKeyboardMessagesTakeEffectInTheOrderQueued
     EXPECT_EQ(router.droppedFromMainThread(), 0u);
 }
 
+TEST_F(MidiRouterTest, aFloodOfKeysWhileNoCycleRunsNeverCostsAHoldSwitch) {
+    router.publishRoutes({plugin(0, 0, {})});
+    for (int i = 0; i < 5000; ++i)
+        router.forwardFromMainThread(0xB0, 1, i % 128, keyboard);
+    EXPECT_GT(router.droppedFromMainThread(), 0u);
+    const std::size_t dropped = router.droppedFromMainThread();
+    router.setHold(0, true);
+    EXPECT_EQ(router.droppedFromMainThread(), dropped);
+    cycle();
+
+    send(0x90, 60, 100, keysA, start + 10);
+    send(0x80, 60, 0, keysA, start + 11);
+    EXPECT_EQ(received(0).back(), (Bytes{0x90, 60, 100})) << "hold is on: the release is held";
+    EXPECT_EQ(received(0).size(), 5000 - dropped + 1);
+}
+
 TEST_F(MidiRouterTest, aCycleRoutesKeyboardMessagesFirstThenDeviceMessagesAtTheirFrames) {
     router.publishRoutes({plugin(0, 0, {})});
     router.forwardFromMainThread(0x90, 72, 80, keyboard);
