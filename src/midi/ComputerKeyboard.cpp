@@ -139,8 +139,15 @@ void ComputerKeyboard::releaseAllKeyboardNotes() {
 
 std::string ComputerKeyboard::keyboardInfo() const {
     const int octave = keyboardOctave.get();
-    return "C" + std::to_string(octave) + "–C" + std::to_string(octave + 1) + ", " +
-           Text{"velocity", "dynamika"}.str() + " " + std::to_string(keyboardVelocity.get());
+    std::string text = "C";
+    text += std::to_string(octave);
+    text += "–C";
+    text += std::to_string(octave + 1);
+    text += ", ";
+    text += Text{"velocity", "dynamika"}.get();
+    text += ' ';
+    text += std::to_string(keyboardVelocity.get());
+    return text;
 }
 
 std::vector<HoldChange>

@@ -18,6 +18,9 @@ namespace {
 // Queue sizes. The main-thread queue must hold everything queued while no cycle runs for a
 // moment; the outgoing ones what a dense stream leaves between two drains.
 constexpr std::size_t commandCapacity = 4096;
+// Room only hold switches may use: a flood of keys while no cycle runs must never cost a hold
+// switch, or the router's hold would disagree with the slot's for good.
+constexpr std::size_t holdReserve = 64;
 constexpr std::size_t flashCapacity = 256;
 constexpr std::size_t recordCapacity = 8192;
 constexpr std::size_t traceCapacity = 2048;
@@ -133,6 +136,10 @@ void MidiRouter::setHold(int slot, bool on) {
 
 void MidiRouter::forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                        int sourceTag) {
+    if (impl_->commands.size_approx() >= commandCapacity - holdReserve) {
+        ++impl_->droppedFromMainThread;
+        return;
+    }
     Command command;
     command.status = status;
     command.data1 = data1;
