@@ -2,6 +2,7 @@
 #include "audio/AudioEngine.h"
 #include "host/HostTexts.h"
 #include "host/SharedTypes.h"
+#include "host/StateFiles.h"
 #include "host/TessiroManager.h"
 #include "host/platform/AudioSystem.h"
 #include "util/AtomicFile.h"
@@ -29,7 +30,7 @@ std::string slotLabel(const InstrumentSlot& slot) { return "Slot " + std::to_str
 } // namespace
 
 std::filesystem::path TessiroManager::stateFile(int id) const {
-    return stateFolder() / ("slot-" + std::to_string(id + 1) + ".plist");
+    return tessiro::stateFile(stateFolder(), id);
 }
 
 void TessiroManager::setSlotGain(int id, float db) {
@@ -161,10 +162,7 @@ void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
     }
 }
 
-void TessiroManager::removeStateFile(int id) {
-    std::error_code ec;
-    std::filesystem::remove(stateFile(id), ec);
-}
+void TessiroManager::removeStateFile(int id) { tessiro::removeStateFile(stateFolder(), id); }
 
 void TessiroManager::saveStatesToDisk() {
     std::error_code ec;
@@ -183,9 +181,7 @@ void TessiroManager::saveStatesToDisk() {
 void TessiroManager::loadStatesFromDisk() {
     for (auto& s : slots_) {
         if (s->pluginID.get().empty()) continue;
-        auto bytes = readWholeFile(stateFile(s->id));
-        if (!bytes) continue;
-        if (auto dict = decodePlistDictionary(*bytes)) s->savedState = std::move(*dict);
+        if (auto dict = readStateFile(stateFolder(), s->id)) s->savedState = std::move(*dict);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "support/HostFixture.h"
+#include "unit/support/HostFixture.h"
 
 using namespace tessiro;
 using namespace tessiro::test;

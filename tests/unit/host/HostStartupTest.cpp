@@ -1,6 +1,6 @@
 #include "setups/SetupFormat.h"
 #include "setups/SetupStore.h"
-#include "support/HostFixture.h"
+#include "unit/support/HostFixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "support/HostFixture.h"
+#include "unit/support/HostFixture.h"
 #include "util/PlistCodec.h"
 #include "util/AtomicFile.h"
 #include "setups/SetupFormat.h"

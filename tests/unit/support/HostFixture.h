@@ -9,8 +9,9 @@
 #include "backends/sim/SimMidiSystem.h"
 #include "backends/sim/SimPluginHost.h"
 #include "backends/sim/SineInstrument.h"
+#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
-#include "support/TempDir.h"
+#include "unit/support/TempDir.h"
 #include "util/Diagnostics.h"
 #include "util/Lang.h"
 
