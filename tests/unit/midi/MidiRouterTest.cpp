@@ -2,7 +2,7 @@
 
 #include "backends/sim/SimClock.h"
 #include "host/SharedTypes.h"
-#include "unit/midi/MidiFakes.h"
+#include "unit/midi/RecordingInstrument.h"
 #include "util/Diagnostics.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,8 @@
 
 namespace tessiro::test {
 
+// Recording fakes for router tests: an instrument, a MIDI output and a recorder sink.
+
 // One message as a fake received it.
 struct ReceivedMidi {
     std::uint32_t frame = 0;
