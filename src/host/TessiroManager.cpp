@@ -19,7 +19,10 @@ TessiroManager::TessiroManager(Platform platform)
     : platform_(std::move(platform)), router_(platform_.clock),
       keyboard_([this](std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
                        int) { forwardFromKeyboard(status, d1, d2); },
-                [this] { toggleKeyboardHold(); }) {
+                [this] { toggleKeyboardHold(); }),
+      flasher_(platform_.mainLoop, [this](int index, bool lit) {
+          if (auto* meter = meterForDot(index)) meter->midi.set(lit);
+      }) {
     auto configs = readSlotConfigs();
     for (int i = 0; i < slotCount; ++i) {
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));

@@ -6,6 +6,7 @@
 #include "host/Platform.h"
 #include "host/PluginInfo.h"
 #include "host/platform/MainLoop.h"
+#include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
 #include "midi/MidiRouter.h"
@@ -156,7 +157,7 @@ private:
     void drainRouter();
     void pumpRouterWhileStopped();
     std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
-    void flash(int index);
+    MeterState* meterForDot(int index);
     void startOutboxTimer();
     void stopTimers();
     double deviceSampleRate(std::uint32_t device) const;
@@ -173,6 +174,7 @@ private:
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
     ComputerKeyboard keyboard_;
+    ActivityFlasher flasher_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
     std::unique_ptr<AudioEngine> engine_;
