@@ -120,12 +120,16 @@ void AudioEngine::setMasterVolume(float volume) {
 }
 
 void AudioEngine::attach(int slot, std::shared_ptr<PluginInstance> instrument) {
+    attach(slot, std::move(instrument), 0.f);
+}
+
+void AudioEngine::attach(int slot, std::shared_ptr<PluginInstance> instrument, float gainDb) {
     assert(validSlot(slot));
     if (!validSlot(slot)) return;
     if (!instrument) return detach(slot);
     std::uint32_t attachment = ++impl_->lastAttachment;
     impl_->attachments[std::size_t(slot)] = attachment;
-    impl_->slots[std::size_t(slot)]->gain.store(GainWord{1.f, attachment}.pack(),
+    impl_->slots[std::size_t(slot)]->gain.store(GainWord{gainFromDb(gainDb), attachment}.pack(),
                                                 std::memory_order_release);
     RenderPlanEdit edit(impl_->plan);
     edit->slots[std::size_t(slot)] = {std::move(instrument), attachment};

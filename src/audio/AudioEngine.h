@@ -45,6 +45,8 @@ public:
     void setMasterVolume(float volume); // 0-1
     // Puts an instrument into slot `slot` (replacing any) at unity gain until setGainDb.
     void attach(int slot, std::shared_ptr<PluginInstance> instrument);
+    // The same, starting at the given gain (a muted slot is never heard at unity meanwhile).
+    void attach(int slot, std::shared_ptr<PluginInstance> instrument, float gainDb);
     void detach(int slot);
     bool isAttached(int slot) const;
     void setGainDb(int slot, float db);

@@ -137,7 +137,7 @@ TEST_F(AudioEngineTest, rampsAChangedGainAcrossOneBlock) {
     EXPECT_NEAR(audio.outputLeft()[0], 0.1, 1e-6);
 }
 
-TEST_F(AudioEngineTest, aReplacedInstrumentStartsAtUnityAndNeverTakesTheOldOnesMute) {
+TEST_F(AudioEngineTest, aReplacedInstrumentStartsAtItsOwnGainNeverAtTheOldOnes) {
     engine.attach(2, std::make_shared<ConstantInstrument>(0.5f));
     engine.setGainDb(2, -96);
     audio.runCycle(64);
@@ -145,6 +145,10 @@ TEST_F(AudioEngineTest, aReplacedInstrumentStartsAtUnityAndNeverTakesTheOldOnesM
     audio.runCycle(64);
     for (float s : audio.outputLeft())
         ASSERT_EQ(s, 0.25f);
+
+    engine.attach(2, std::make_shared<ConstantInstrument>(0.25f), -96);
+    audio.runCycle(64);
+    EXPECT_LT(peak(audio.outputLeft()), 1e-5f);
 }
 
 TEST_F(AudioEngineTest, sumsTheSlotsAndTapsEachSlotAfterItsGainAndTheSum) {
