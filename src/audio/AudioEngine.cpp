@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tessiro {
 
@@ -179,6 +181,19 @@ void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
         ~Resume() { depth.fetch_sub(1); }
     } resume{pauseDepth};
     fn();
+}
+
+void AudioEngine::waitForTaps() {
+    if (!impl_->running) return;
+    std::vector<std::pair<const TapRing*, std::uint64_t>> marks;
+    for (const auto& s : impl_->slots) marks.emplace_back(&s->tap, s->tap.published());
+    marks.emplace_back(&impl_->sumTap, impl_->sumTap.published());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (const auto& [ring, mark] : marks) {
+        while (ring->consumed() < mark && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
 }
 
 void AudioEngine::collect() {

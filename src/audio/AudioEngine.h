@@ -56,6 +56,9 @@ public:
     // Frees retired plans and instances the render thread has let go of.
     void collect();
 
+    // Main thread: returns once every block tapped so far has been handed to the tap handler
+    // (or after a second when the tap thread is stuck). For tests that read what taps feed.
+    void waitForTaps();
     // Blocks the taps lost because the tap thread fell behind.
     std::uint64_t droppedTapBlocks() const;
     // Host ticks are taken as nanoseconds unless a clock says otherwise (they only matter for

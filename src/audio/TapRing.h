@@ -44,6 +44,9 @@ public:
     }
 
     std::uint64_t dropped() const { return dropped_.load(std::memory_order_acquire); }
+    // Blocks pushed so far, and blocks the reader has finished with.
+    std::uint64_t published() const { return blocksPublished_.load(std::memory_order_acquire); }
+    std::uint64_t consumed() const { return blocksConsumed_.load(std::memory_order_acquire); }
     std::uint32_t capacityFrames() const { return capacityFrames_; }
 
 private:

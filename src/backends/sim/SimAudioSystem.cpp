@@ -113,7 +113,9 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     cycle.midi = midi.data();
     cycle.midiCount = midi.size();
     cycle.midiOut = midiOut_;
+    if (aroundRender) aroundRender(true);
     callback_->render(cycle);
+    if (aroundRender) aroundRender(false);
     sampleTime_ += frames;
     return true;
 }

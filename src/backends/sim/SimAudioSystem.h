@@ -64,6 +64,9 @@ public:
     // Captured input handed to every following cycle (each channel zero-padded to the cycle).
     void setInput(std::vector<std::vector<float>> channels);
     void setMidiOutput(MidiOutputWriter* writer) { midiOut_ = writer; }
+    // Called on the cycle's thread right before (true) and after (false) the render callback,
+    // so a test can watch what happens inside the callback alone.
+    std::function<void(bool entering)> aroundRender;
     void triggerConfigurationChange();
     void triggerOverload();
 

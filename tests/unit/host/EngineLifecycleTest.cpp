@@ -1,3 +1,4 @@
+#include "audio/AudioEngine.h"
 #include "unit/support/HostFixture.h"
 
 #include <cmath>
@@ -198,4 +199,71 @@ TEST_F(EngineLifecycle, theFifthRestartWithinTenSecondsStopsTheHost) {
     audio.triggerConfigurationChange();
     loop.advance(0.6);
     EXPECT_TRUE(h.isRunning.get());
+}
+
+namespace {
+
+class Meters : public EngineLifecycle {
+protected:
+    Meters() {
+        SimPluginBehaviour behaviour;
+        behaviour.make = [this](double) {
+            auto c = std::make_unique<ConstantInstrument>(0.99f);
+            constant = c.get();
+            return c;
+        };
+        plugins.addInstrument(loud, behaviour);
+    }
+    // One meter tick after one cycle whose taps have been delivered.
+    void tick() {
+        audio.runCycle(256);
+        host->engine()->waitForTaps();
+        loop.advance(1.0 / 15 + 1e-9);
+    }
+    PluginComponent loud = component(0x4C4F5544, "Acme", "Loud");
+    ConstantInstrument* constant = nullptr;
+};
+
+} // namespace
+
+TEST_F(Meters, aClippingPeakLightsClipForOneAndAHalfSecondsAndSilenceFallsToZeroInThirteenTicks) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(loud));
+    startAndLoad();
+    ASSERT_NE(constant, nullptr);
+    auto& m = h.slot(0).meter;
+    tick();
+    EXPECT_TRUE(m.clipping.get());
+    EXPECT_NEAR(m.level.get(), 0.9985f, 0.0002f);
+
+    constant->setValue(0);
+    for (int k = 1; k <= 12; ++k) {
+        tick();
+        EXPECT_GT(m.level.get(), 0.0f) << k;
+    }
+    tick();
+    EXPECT_EQ(m.level.get(), 0.0f);
+    for (int k = 14; k <= 22; ++k) tick();
+    EXPECT_TRUE(m.clipping.get());
+    tick();
+    EXPECT_FALSE(m.clipping.get());
+}
+
+TEST_F(Meters, aMutedSlotsMeterFallsAsForSilenceAndUnloadResetsIt) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(loud));
+    startAndLoad();
+    constant->setValue(0.5f);
+    tick();
+    float level = h.slot(0).meter.level.get();
+    EXPECT_NEAR(level, (20 * std::log10(0.5f) + 60) / 60, 0.001f);
+    h.slot(0).setMuted(true);
+    for (int k = 0; k < 13; ++k) tick();
+    EXPECT_EQ(h.slot(0).meter.level.get(), 0.0f);
+    h.slot(0).setMuted(false);
+    tick();
+    EXPECT_GT(h.slot(0).meter.level.get(), 0.5f);
+    h.slot(0).setPluginID("");
+    EXPECT_EQ(h.slot(0).meter.level.get(), 0.0f);
+    EXPECT_FALSE(h.slot(0).meter.clipping.get());
 }
