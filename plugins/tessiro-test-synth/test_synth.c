@@ -17,7 +17,7 @@
 #define SYNTH_URI "urn:tessiro:test-synth"
 #define VOICE_COUNT 16
 #define ATTACK_SECONDS 0.005
-#define VOICE_GAIN 0.3f
+#define VOICE_GAIN 0.2f
 // The release ends at -80 dB, where cutting to zero cannot be heard.
 #define SILENT 1e-4f
 #define TWO_PI 6.283185307179586
@@ -265,7 +265,10 @@ static void render_voices(Synth* synth, uint32_t from, uint32_t to) {
         }
     }
     for (uint32_t i = from; i < to; ++i) {
-        synth->smoothedLevel += (*synth->level - synth->smoothedLevel) * synth->levelSmoothing;
+        const float gap = *synth->level - synth->smoothedLevel;
+        // Snapping the last step keeps the glide out of denormal numbers.
+        synth->smoothedLevel =
+            fabsf(gap) < 1e-6f ? *synth->level : synth->smoothedLevel + gap * synth->levelSmoothing;
         synth->left[i] *= synth->smoothedLevel;
         synth->right[i] = synth->left[i];
     }

@@ -7,6 +7,7 @@ using namespace tessiro;
 using namespace tessiro::test;
 
 TEST(Lv2Realtime, renderingAndDeliveringMidiNeverAllocate) {
+    if (!AllocationScope::counting()) GTEST_SKIP() << "allocations are not counted here";
     for (const char* uri : {testSynthUri, ePianoUri, workerProbeUri}) {
         SCOPED_TRACE(uri);
         auto instance = createInstance(uri);
@@ -28,6 +29,7 @@ TEST(Lv2Realtime, renderingAndDeliveringMidiNeverAllocate) {
 }
 
 TEST(Lv2Realtime, theAllocationCounterSeesAllocations) {
+    if (!AllocationScope::counting()) GTEST_SKIP() << "allocations are not counted here";
     AllocationScope scope;
     auto* kept = new int(5);
     delete kept;

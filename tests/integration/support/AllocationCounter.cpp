@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSIRO_COUNT_ALLOCATIONS 0
+#else
+#define TESSIRO_COUNT_ALLOCATIONS 1
+#endif
+
 // glibc's own allocator under its internal names: the replacements below count, then forward.
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -29,9 +35,13 @@ AllocationScope::AllocationScope() : outer_(counter) {
 AllocationScope::~AllocationScope() {
     counter = outer_;
 }
+bool AllocationScope::counting() {
+    return TESSIRO_COUNT_ALLOCATIONS;
+}
 
 } // namespace tessiro::test
 
+#if TESSIRO_COUNT_ALLOCATIONS
 extern "C" {
 
 void* malloc(std::size_t size) {
@@ -69,3 +79,4 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
 }
 
 } // extern "C"
+#endif

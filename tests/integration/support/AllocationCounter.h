@@ -14,6 +14,8 @@ class AllocationScope {
     AllocationScope& operator=(const AllocationScope&) = delete;
 
     std::size_t count() const { return count_; }
+    // False in sanitizer builds, whose own allocator must not be replaced: nothing is counted.
+    static bool counting();
 
   private:
     std::size_t count_ = 0;
