@@ -364,6 +364,7 @@ void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
     }
 
     UridMap& urids = UridMap::shared();
+    auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
     std::lock_guard lock(world_->mutex());
     LilvState* state =
         lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str());

@@ -49,8 +49,10 @@ class Lv2Instance final : public PluginInstance {
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
+    // Render thread: never blocks or allocates.
     void render(std::uint32_t frames, float* left, float* right) noexcept override;
 
     // Main thread: the input control ports, in port order, and their current values.

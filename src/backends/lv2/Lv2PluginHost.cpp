@@ -20,6 +20,9 @@ constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
 // Owns one lilv node and frees it.
 struct Node {
     LilvNode* node;
+    Node(LilvNode* owned) : node(owned) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
     ~Node() { lilv_node_free(node); }
     std::string text() const {
         const char* value = node ? lilv_node_as_string(node) : nullptr;

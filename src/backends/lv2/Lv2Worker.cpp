@@ -64,6 +64,7 @@ void Lv2Worker::run() {
         switch (message.kind) {
         case Kind::work:
             if (work_ && work_->work) {
+                std::lock_guard guard(workMutex_);
                 work_->work(handle_, &Lv2Worker::respond, this, message.size, message.data.data());
             }
             break;

@@ -36,6 +36,10 @@ class Lv2Worker {
     // Ends the thread; any thread but the render thread, once run() can no longer be called.
     void stop();
 
+    // Holds scheduled work back while the plug-in must have no other call running (a state
+    // restore); waits for a work call under way. Any thread but the render thread.
+    [[nodiscard]] std::unique_lock<std::mutex> pauseWork() { return std::unique_lock(workMutex_); }
+
     // Render thread: never blocks or allocates. Before each run().
     void deliverResponses() noexcept;
     // Render thread: never blocks or allocates. After each run().
@@ -92,6 +96,7 @@ class Lv2Worker {
     // Producer: thread_. Consumer: the render thread.
     moodycamel::BlockingReaderWriterCircularBuffer<Message> responses_;
     std::mutex offRenderMutex_;
+    std::mutex workMutex_; // held by thread_ while the plug-in's work() runs
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
