@@ -110,7 +110,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
 }
 
 bool Lv2Instance::connect(std::string& error) {
-    const Lv2World::Nodes& is = world_->nodes();
+    const Lv2World::Nodes& nodes = world_->nodes();
     UridMap& urids = UridMap::shared();
     const LV2_URID sequenceType = urids.map(LV2_ATOM__Sequence);
     const LV2_URID chunkType = urids.map(LV2_ATOM__Chunk);
@@ -128,11 +128,11 @@ bool Lv2Instance::connect(std::string& error) {
 
     for (std::uint32_t i = 0; i < count; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
-        const bool input = lilv_port_is_a(plugin_, port, is.inputPort);
+        const bool input = lilv_port_is_a(plugin_, port, nodes.inputPort);
         const char* symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, port));
         void* buffer = nullptr;
 
-        if (lilv_port_is_a(plugin_, port, is.controlPort)) {
+        if (lilv_port_is_a(plugin_, port, nodes.controlPort)) {
             float value = defaults[i];
             if (std::isnan(value)) value = std::isnan(minimum[i]) ? 0.0f : minimum[i];
             value = clampToRange(value, minimum[i], maximum[i]);
@@ -145,13 +145,13 @@ bool Lv2Instance::connect(std::string& error) {
                 lilv_node_free(nameNode);
                 controlMirror_.push_back(value);
             }
-        } else if (lilv_port_is_a(plugin_, port, is.audioPort)) {
+        } else if (lilv_port_is_a(plugin_, port, nodes.audioPort)) {
             buffer = input ? silence_.data() : audioOutputs_.emplace_back(blockFrames).data();
-        } else if (lilv_port_is_a(plugin_, port, is.cvPort)) {
+        } else if (lilv_port_is_a(plugin_, port, nodes.cvPort)) {
             buffer = input ? silence_.data() : scratch_.emplace_back(blockFrames).data();
-        } else if (lilv_port_is_a(plugin_, port, is.atomPort)) {
+        } else if (lilv_port_is_a(plugin_, port, nodes.atomPort)) {
             std::size_t bytes = sequenceBytes;
-            if (LilvNode* wanted = lilv_port_get(plugin_, port, is.minimumSize)) {
+            if (LilvNode* wanted = lilv_port_get(plugin_, port, nodes.minimumSize)) {
                 if (lilv_node_is_int(wanted)) {
                     bytes = std::max<std::size_t>(bytes, std::max(0, lilv_node_as_int(wanted)));
                 }
@@ -160,14 +160,14 @@ bool Lv2Instance::connect(std::string& error) {
             auto sequence = std::make_unique<AtomSequence>(bytes, sequenceType, chunkType);
             buffer = sequence->data();
             if (input) {
-                if (!midiInput_ && lilv_port_supports_event(plugin_, port, is.midiEvent)) {
+                if (!midiInput_ && lilv_port_supports_event(plugin_, port, nodes.midiEvent)) {
                     midiInput_ = sequence.get();
                 }
                 atomInputs_.push_back(std::move(sequence));
             } else {
                 atomOutputs_.push_back(std::move(sequence));
             }
-        } else if (!lilv_port_has_property(plugin_, port, is.connectionOptional)) {
+        } else if (!lilv_port_has_property(plugin_, port, nodes.connectionOptional)) {
             error = unknownPortText.str() + symbol;
             return false;
         }
