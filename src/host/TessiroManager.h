@@ -94,7 +94,7 @@ public:
     void slotPluginChanged(InstrumentSlot& slot);
     void slotExtChanged(InstrumentSlot& slot);
     void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
-                     std::int64_t token);
+                     std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
                 bool outOfProcess);
     void saveStatesToDisk();

@@ -144,3 +144,15 @@ TEST_F(PluginLoading, anUninstalledPluginKeepsItsIdentifierAndStateFile) {
     EXPECT_DOUBLE_EQ(sineIn(0)->level(), 0.33);
     (void)again;
 }
+
+TEST_F(PluginLoading, whenTheRetryFailsTooTheSlotShowsBothReasons) {
+    auto needy = component(0x4E454544, "Acme", "Needy");
+    SimPluginBehaviour behaviour = SimPluginBehaviour::failingEverywhere("Needs feature X");
+    behaviour.outOfProcessError = "Out-of-process hosting is not available yet";
+    plugins.addInstrument(needy, behaviour);
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(needy));
+    startAndLoad();
+    EXPECT_EQ(h.slot(0).status.get(),
+              SlotStatus::failed("Needs feature X – Out-of-process hosting is not available yet"));
+}
