@@ -63,7 +63,7 @@ protected:
 
     TessiroManager& make() {
         host.reset();
-        host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, plugins,
+        host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, *pluginHost,
                                                          dialogs, desktop, dir.path(),
                                                          [this](int s) { exitStatus = s; }});
         return *host;
@@ -94,6 +94,7 @@ protected:
     SimAudioSystem audio{&clock};
     SimMidiSystem midi;
     SimPluginHost plugins;
+    PluginHost* pluginHost = &plugins; // a test may put real plug-ins in its place
     SimDialogs dialogs;
     SimDesktop desktop;
     TempDir dir;
