@@ -1,14 +1,21 @@
-// The bare cost of rendering LV2 instruments: eight mda instrument instances, 64-frame cycles,
-// a steady stream of notes, Lv2Instance::render called directly. The engine benchmark compares
-// its own cycle against this one. Plug-ins that are not installed are left out; with none of
-// them the benchmark reports an error instead of a figure.
+// Eight mda instrument instances at 64-frame cycles with a steady stream of notes: their bare
+// cost (Lv2Instance::render called directly), the same instruments played through Tessiro's
+// router and graph, and the ratio of the two measured side by side in one run (the figure that
+// tells the host's own cost). Plug-ins that are not installed are left out; with none of them
+// the benchmarks report an error instead of a figure.
 //
 // Run with LV2_PATH including /usr/lib/lv2 (the default search path does).
 
+#include "audio/AudioEngine.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2PluginHost.h"
+#include "backends/posix/SystemClock.h"
+#include "backends/sim/SimAudioSystem.h"
+#include "midi/MidiRouter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <memory>
@@ -35,7 +42,7 @@ const char* const instrumentUris[] = {
 
 struct Rack {
     std::unique_ptr<Lv2PluginHost> host;
-    std::vector<std::unique_ptr<Lv2Instance>> instances;
+    std::vector<std::shared_ptr<Lv2Instance>> instances;
     std::vector<std::string> missing;
 };
 
@@ -106,8 +113,105 @@ void eightInstrumentsRenderOneCycle(benchmark::State& state) {
                             std::int64_t(r.instances.size()));
 }
 
+// The same rack attached to the engine, its notes routed by the router from a MIDI source.
+struct Graph {
+    SystemClock clock;
+    SimAudioSystem audio;
+    MidiRouter router{clock};
+    AudioEngine engine{audio, router, sampleRate, [](const TapBlock&) {}};
+    std::vector<float> left = std::vector<float>(cycleFrames), right = std::vector<float>(cycleFrames);
+    std::vector<MidiInputEvent> midi;
+    long cycle = 0;
+
+    explicit Graph(Rack& r) {
+        std::vector<MidiRoute> routes;
+        for (std::size_t i = 0; i < r.instances.size(); ++i) {
+            engine.attach(int(i), r.instances[i], 0.0f);
+            routes.push_back({int(i), int(i) + 1, std::nullopt, r.instances[i], 0});
+        }
+        router.publishRoutes(std::move(routes));
+        std::string error;
+        engine.start(error);
+        midi.reserve(2 * instanceCount);
+    }
+    ~Graph() { engine.stop(); }
+
+    void renderOneCycle(std::size_t instances) {
+        midi.clear();
+        if (cycle % cyclesPerNote == 0) {
+            const long step = cycle / cyclesPerNote;
+            for (std::size_t i = 0; i < instances; ++i) {
+                const auto channel = std::uint8_t(i);
+                const int base = 48 + int(i) * 3;
+                midi.push_back({cycleFrames / 2, 1, std::uint8_t(0x90 | channel),
+                                std::uint8_t(base + int(step % 24)), 100});
+                if (step >= notesHeld) {
+                    midi.push_back({cycleFrames / 2, 1, std::uint8_t(0x80 | channel),
+                                    std::uint8_t(base + int((step - notesHeld) % 24)), 0});
+                }
+            }
+        }
+        AudioCycle c;
+        c.frames = cycleFrames;
+        c.sampleRate = sampleRate;
+        c.sampleTime = cycle * cycleFrames;
+        c.hostTime = clock.hostTicks();
+        c.output[0] = left.data();
+        c.output[1] = right.data();
+        c.midi = midi.data();
+        c.midiCount = midi.size();
+        engine.render(c);
+        benchmark::DoNotOptimize(left.data());
+        ++cycle;
+    }
+};
+
+void eightInstrumentsThroughTheHostGraph(benchmark::State& state) {
+    Rack& r = rack();
+    if (r.instances.empty()) {
+        state.SkipWithError("no mda instrument could be created (is mda-lv2 on LV2_PATH?)");
+        return;
+    }
+    Graph graph(r);
+    for (auto _ : state) graph.renderOneCycle(r.instances.size());
+    state.counters["periodShare"] =
+        benchmark::Counter(double(state.iterations()) * cycleFrames / sampleRate,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Both measured in the same iterations, so the ratio does not depend on the machine's mood.
+void hostCycleAgainstBareRun(benchmark::State& state) {
+    Rack& r = rack();
+    if (r.instances.empty()) {
+        state.SkipWithError("no mda instrument could be created (is mda-lv2 on LV2_PATH?)");
+        return;
+    }
+    Graph graph(r);
+    std::vector<float> left(cycleFrames), right(cycleFrames);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, hosted{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (auto& instance : r.instances) {
+            instance->render(cycleFrames, left.data(), right.data());
+            benchmark::DoNotOptimize(left.data());
+        }
+        auto t1 = Clock::now();
+        graph.renderOneCycle(r.instances.size());
+        auto t2 = Clock::now();
+        bare += t1 - t0;
+        hosted += t2 - t1;
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / n;
+    state.counters["host_us"] = std::chrono::duration<double, std::micro>(hosted).count() / n;
+    state.counters["ratio"] = double(hosted.count()) / double(bare.count() ? bare.count() : 1);
+}
+
 } // namespace
 
+BENCHMARK(eightInstrumentsThroughTheHostGraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hostCycleAgainstBareRun)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eightInstrumentsRenderOneCycle)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

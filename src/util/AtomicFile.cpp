@@ -11,7 +11,10 @@
 namespace tessiro {
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
-    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string tmpl = (path.parent_path() / name).string();
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return false; // errno tells why
     const char* p = content.data();
