@@ -2,6 +2,8 @@
 #include "setups/SetupStore.h"
 #include "unit/support/HostFixture.h"
 #include "util/AtomicFile.h"
+#include "util/Base64.h"
+#include "util/PlistCodec.h"
 
 #include <filesystem>
 #include <fstream>
@@ -214,4 +216,44 @@ TEST_F(SetupOperations, savedFilesCarryTheRunningSoundAndReadBack) {
     EXPECT_EQ(*file->slots[0].state->at("level").get<double>(), 0.42);
     // Saving does not change the slot's kept sound.
     EXPECT_FALSE(h.slot(0).savedState);
+    // The file is in the canonical form: decoding and encoding again gives the same bytes.
+    auto bytes = readWholeFile(setupFile(dir.path(), 0));
+    ASSERT_TRUE(bytes);
+    std::string text(bytes->begin(), bytes->end());
+    EXPECT_EQ(encodeSetupFile(*decodeSetupFile(text)), text);
+    EXPECT_EQ(text.find(' '), std::string::npos);
+}
+
+TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder) {
+    // Find a state whose base64 text holds a "/".
+    std::string base64;
+    PlistDictionary state;
+    for (int i = 0; i < 200 && base64.find('/') == std::string::npos; ++i) {
+        state = PlistDictionary{{"level", 0.001 * i}, {"tuning", 0.0}};
+        base64 = base64Encode(*encodeBinaryPlist(PlistValue(state)));
+    }
+    ASSERT_NE(base64.find('/'), std::string::npos);
+    std::string escaped;
+    for (char c : base64) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+
+    std::string piano1 = idOf(piano);
+    std::string json = "{ \"slots\": [\n"
+                       "  {\"state\": \"" + escaped + "\", \"config\": {\"muted\": false, \"gainDb\": -3.5,"
+                       " \"channel\": 1, \"pluginID\": \"" + piano1 + "\", \"extra\": [1, 2]}},\n"
+                       "  {\"config\": {\"channel\": 2, \"pluginID\": \"" + piano1 + "\","
+                       " \"gainDb\": 0, \"muted\": true, \"sourceUID\": -2147483648},"
+                       " \"state\": \"" + base64 + "\"}\n"
+                       "], \"name\": \"By hand\" }\n";
+    std::filesystem::create_directories(setupFolder(dir.path()));
+    std::ofstream(setupFile(dir.path(), 7)) << json;
+
+    auto& h = make();
+    EXPECT_EQ(h.setupNames.get()[7], "By hand");
+    h.clickSetup(7);
+    EXPECT_EQ(h.statusMessage.get(), "Setup 8: By hand – click Start");
+    EXPECT_EQ(h.slot(0).savedState, state);
+    EXPECT_EQ(h.slot(1).savedState, state);
+    EXPECT_TRUE(h.slot(1).muted.get());
+    EXPECT_EQ(h.slot(1).sourceUID.get(), keyboardSourceUID);
+    EXPECT_EQ(h.slot(0).gainDb.get(), -3.5f);
 }
