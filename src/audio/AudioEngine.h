@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/platform/AudioSystem.h"
+#include "host/platform/Clock.h"
 #include "host/platform/PluginHost.h"
 
 #include <cstdint>
@@ -44,6 +45,8 @@ public:
     void setMasterVolume(float volume); // 0-1
     // Puts an instrument into slot `slot` (replacing any) at unity gain until setGainDb.
     void attach(int slot, std::shared_ptr<PluginInstance> instrument);
+    // The same, starting at the given gain (a muted slot is never heard at unity meanwhile).
+    void attach(int slot, std::shared_ptr<PluginInstance> instrument, float gainDb);
     void detach(int slot);
     bool isAttached(int slot) const;
     void setGainDb(int slot, float db);
@@ -52,6 +55,21 @@ public:
     void withSlotPaused(int slot, const std::function<void()>& fn);
     // Frees retired plans and instances the render thread has let go of.
     void collect();
+
+    // Main thread: returns once every block tapped so far has been handed to the tap handler
+    // (or after a second when the tap thread is stuck). For tests that read what taps feed.
+    void waitForTaps();
+    // Blocks the taps lost because the tap thread fell behind.
+    std::uint64_t droppedTapBlocks() const;
+    // Host ticks are taken as nanoseconds unless a clock says otherwise (they only matter for
+    // the host times of cycles longer than tapBlockFrames).
+    void setHostClock(const Clock* clock);
+
+    // The most frames an instrument is asked to render at once: longer cycles are rendered in
+    // pieces (instances are told this maximum before they are attached).
+    static constexpr std::uint32_t maximumFramesToRender = 4096;
+    // The largest block a tap delivers: longer cycles are tapped in several blocks.
+    static constexpr std::uint32_t tapBlockFrames = 8192;
 
     // Render thread: never blocks or allocates.
     void render(AudioCycle& cycle) noexcept override;

@@ -2,6 +2,7 @@
 #include "host/TessiroManager.h"
 #include "host/platform/PluginHost.h"
 #include "util/Diagnostics.h"
+#include "util/Fnv1a.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,9 +30,7 @@ bool nameBefore(const std::string& a, const std::string& b) {
 
 std::string TessiroManager::pluginIdentifier(std::uint32_t type, std::uint32_t subtype,
                                              std::uint32_t manufacturer) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%08X-%08X-%08X", type, subtype, manufacturer);
-    return buf;
+    return componentIdentifier(type, subtype, manufacturer);
 }
 
 bool TessiroManager::decideSandboxed(const char* appSandboxContainerID, const char* flatpakID) {

@@ -12,10 +12,6 @@
 
 namespace tessiro {
 
-namespace {
-constexpr double flashLitTime = 0.12;
-}
-
 void TessiroManager::setupMIDI() {
     auto& midi = platform_.midi;
     int status = midi.createClient(weakly([this] { refreshMIDISources(); }));
@@ -127,16 +123,13 @@ void TessiroManager::pumpRouterWhileStopped() {
 }
 
 void TessiroManager::drainRouter() {
-    router_.drain([this](int index) { flash(index); }, nullptr);
+    router_.drain([this](int index) { flasher_.flash(index); }, nullptr);
 }
 
-void TessiroManager::flash(int index) {
-    MeterState* meter = index == slotCount ? &activity
-                        : index >= 0 && index < slotCount ? &slots_[size_t(index)]->meter
-                                                          : nullptr;
-    if (!meter) return;
-    meter->midi.set(true);
-    platform_.mainLoop.postAfter(flashLitTime, weakly([meter] { meter->midi.set(false); }));
+MeterState* TessiroManager::meterForDot(int index) {
+    if (index == slotCount) return &activity;
+    if (index >= 0 && index < int(slots_.size())) return &slots_[size_t(index)]->meter;
+    return nullptr;
 }
 
 } // namespace tessiro

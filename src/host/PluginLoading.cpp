@@ -2,6 +2,7 @@
 #include "audio/AudioEngine.h"
 #include "host/HostTexts.h"
 #include "host/SharedTypes.h"
+#include "host/StateFiles.h"
 #include "host/TessiroManager.h"
 #include "host/platform/AudioSystem.h"
 #include "util/AtomicFile.h"
@@ -29,7 +30,7 @@ std::string slotLabel(const InstrumentSlot& slot) { return "Slot " + std::to_str
 } // namespace
 
 std::filesystem::path TessiroManager::stateFile(int id) const {
-    return stateFolder() / ("slot-" + std::to_string(id + 1) + ".plist");
+    return tessiro::stateFile(stateFolder(), id);
 }
 
 void TessiroManager::setSlotGain(int id, float db) {
@@ -74,30 +75,36 @@ void TessiroManager::load(InstrumentSlot& slot) {
 }
 
 void TessiroManager::instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
-                                 std::int64_t token) {
+                                 std::int64_t token, std::optional<std::string> inProcessError) {
     std::weak_ptr<int> life = life_;
     MainLoop& loop = platform_.mainLoop;
     int slotId = slot.id;
     double rate = engine_ ? engine_->sampleRate() : deviceSampleRate(selectedOutputID);
     platform_.plugins.instantiate(
         info.componentDescription, outOfProcess, rate,
-        [this, life, &loop, slotId, info, outOfProcess,
-         token](std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
+        [this, life, &loop, slotId, info, outOfProcess, token,
+         inProcessError](std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
             // Any thread: only hand the result to the main thread.
             std::shared_ptr<PluginInstance> unit(std::move(created));
-            loop.post([this, life, slotId, info, outOfProcess, token, unit, error] {
+            loop.post([this, life, slotId, info, outOfProcess, token, unit, error,
+                       inProcessError] {
                 if (!life.lock()) return;
                 InstrumentSlot& s = this->slot(slotId);
                 if (token != s.loadToken || !isRunning) return;
                 if (unit) {
                     attach(unit, s, info.name, outOfProcess);
                 } else if (outOfProcess) {
-                    s.status.set(SlotStatus::failed(error ? *error : texts::couldNotLoad.str()));
+                    std::string text = error ? *error : texts::couldNotLoad.str();
+                    // The user needs the first reason too, not only that the retry failed.
+                    if (inProcessError && *inProcessError != text) {
+                        text = *inProcessError + " – " + text;
+                    }
+                    s.status.set(SlotStatus::failed(text));
                     diagnostic(slotLabel(s) + ": błąd ładowania " +
                                (error ? *error : std::string("(brak opisu błędu)")));
                 } else {
                     diagnostic(slotLabel(s) + ": w procesie się nie udało, próba poza procesem…");
-                    instantiate(info, s, true, token);
+                    instantiate(info, s, true, token, error);
                 }
             });
         });
@@ -161,10 +168,7 @@ void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
     }
 }
 
-void TessiroManager::removeStateFile(int id) {
-    std::error_code ec;
-    std::filesystem::remove(stateFile(id), ec);
-}
+void TessiroManager::removeStateFile(int id) { tessiro::removeStateFile(stateFolder(), id); }
 
 void TessiroManager::saveStatesToDisk() {
     std::error_code ec;
@@ -183,9 +187,7 @@ void TessiroManager::saveStatesToDisk() {
 void TessiroManager::loadStatesFromDisk() {
     for (auto& s : slots_) {
         if (s->pluginID.get().empty()) continue;
-        auto bytes = readWholeFile(stateFile(s->id));
-        if (!bytes) continue;
-        if (auto dict = decodePlistDictionary(*bytes)) s->savedState = std::move(*dict);
+        if (auto dict = readStateFile(stateFolder(), s->id)) s->savedState = std::move(*dict);
     }
 }
 

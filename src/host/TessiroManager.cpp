@@ -16,7 +16,13 @@
 namespace tessiro {
 
 TessiroManager::TessiroManager(Platform platform)
-    : platform_(std::move(platform)), router_(platform_.clock) {
+    : platform_(std::move(platform)), router_(platform_.clock),
+      keyboard_([this](std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
+                       int) { forwardFromKeyboard(status, d1, d2); },
+                [this] { toggleKeyboardHold(); }),
+      flasher_(platform_.mainLoop, [this](int index, bool lit) {
+          if (auto* meter = meterForDot(index)) meter->midi.set(lit);
+      }) {
     auto configs = readSlotConfigs();
     for (int i = 0; i < slotCount; ++i) {
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
@@ -83,6 +89,35 @@ void TessiroManager::readPreferences() {
     if (prefs.contains("midiSource")) {
         setSelectedMIDISourceID(std::int32_t(prefs.integer("midiSource")));
     }
+    if (prefs.contains("kbdEnabled")) setKeyboardEnabled(prefs.boolean("kbdEnabled"));
+    auto channel = prefs.integer("kbdChannel");
+    if (channel >= 1 && channel <= 16) setKeyboardChannel(int(channel));
+
+    // The channel keys change the channel too; every change is kept.
+    keyboardEnabledSaver_ = keyboard_.keyboardEnabled.observe(
+        [this](bool on) { platform_.preferences.setBool("kbdEnabled", on); });
+    keyboardChannelSaver_ = keyboard_.keyboardChannel.observe(
+        [this](int ch) { platform_.preferences.setInt("kbdChannel", ch); });
+}
+
+void TessiroManager::setKeyboardEnabled(bool enabled) {
+    platform_.preferences.setBool("kbdEnabled", enabled);
+    keyboard_.keyboardEnabled.set(enabled);
+}
+
+void TessiroManager::setKeyboardChannel(int channel) {
+    platform_.preferences.setInt("kbdChannel", channel);
+    keyboard_.keyboardChannel.set(channel);
+}
+
+void TessiroManager::toggleKeyboardHold() {
+    std::vector<SlotHoldFacts> facts;
+    for (auto& s : slots_) {
+        facts.push_back({s->id, s->unit || s->extNode, int(s->channel.get()), s->hold});
+    }
+    for (const auto& change : keyboard_.toggleKeyboardHold(facts)) {
+        slot(change.slot).setHold(change.hold);
+    }
 }
 
 void TessiroManager::saveConfig() {
@@ -107,11 +142,6 @@ void TessiroManager::quit() {
     platform_.preferences.flush();
     std::fflush(stdout);
     if (platform_.exitProcess) platform_.exitProcess(0);
-}
-
-void TessiroManager::markSetupModified() {
-    if (applyingSetup || !activeSetup.get()) return;
-    setupModified.set(true);
 }
 
 void TessiroManager::slotExtChanged(InstrumentSlot&) {

@@ -6,6 +6,8 @@
 #include "host/Platform.h"
 #include "host/PluginInfo.h"
 #include "host/platform/MainLoop.h"
+#include "midi/ActivityFlasher.h"
+#include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
 #include "midi/MidiRouter.h"
 #include "util/Signal.h"
@@ -92,7 +94,7 @@ public:
     void slotPluginChanged(InstrumentSlot& slot);
     void slotExtChanged(InstrumentSlot& slot);
     void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
-                     std::int64_t token);
+                     std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
                 bool outOfProcess);
     void saveStatesToDisk();
@@ -118,8 +120,26 @@ public:
     void forwardFromKeyboard(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     MidiRouter& router() { return router_; }
 
+    // --- Computer keyboard ----------------------------------------------------------------
+    // keyboardEnabled, keyboardChannel, keyboardOctave, keyboardVelocity live here.
+    ComputerKeyboard& keyboard() { return keyboard_; }
+    void setKeyboardEnabled(bool enabled);
+    void setKeyboardChannel(int channel);
+    bool handleKey(const KeyEvent& event) { return keyboard_.handleKey(event); }
+    void toggleKeyboardHold();
+    void releaseAllKeyboardNotes() { keyboard_.releaseAllKeyboardNotes(); }
+    std::string keyboardInfo() const { return keyboard_.keyboardInfo(); }
+
     // --- Setups ---------------------------------------------------------------------------
+    void clickSetup(int index);
+    void loadSetup(int index);
+    void saveSelectedSetup();
+    void renameSelectedSetup();
+    void clearSelectedSetup();
     void markSetupModified();
+    // The modal name prompt: trimmed text, the default when left blank, absent when cancelled.
+    std::optional<std::string> askName(const std::string& title, const std::string& info,
+                                       const std::string& defaultName, const std::string& button);
 
     // --- Saving and quitting --------------------------------------------------------------
     void saveConfig();
@@ -137,7 +157,7 @@ private:
     void drainRouter();
     void pumpRouterWhileStopped();
     std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
-    void flash(int index);
+    MeterState* meterForDot(int index);
     void startOutboxTimer();
     void stopTimers();
     double deviceSampleRate(std::uint32_t device) const;
@@ -153,6 +173,10 @@ private:
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
+    ComputerKeyboard keyboard_;
+    ActivityFlasher flasher_;
+    Connection keyboardEnabledSaver_;
+    Connection keyboardChannelSaver_;
     std::unique_ptr<AudioEngine> engine_;
 
     double lastStart_ = -1e300;

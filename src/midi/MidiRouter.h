@@ -51,6 +51,8 @@ public:
     // A message from the computer keyboard (source tag 0); routed at the next cycle.
     void forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                int sourceTag);
+    // Hold switches and keyboard messages refused so far because no cycle took them in time.
+    std::size_t droppedFromMainThread() const;
     // Hands over what the render thread left: activity flashes (index 0-7 slot, 8 global dot),
     // delivered messages for the recorder (may be null), trace lines (to diagnostic()).
     void drain(const std::function<void(int index)>& flash, MidiRecordSink* recorder);

@@ -11,9 +11,12 @@
 namespace tessiro {
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
-    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string tmpl = (path.parent_path() / name).string();
     int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
+    if (fd < 0) return false; // errno tells why
     const char* p = content.data();
     size_t left = content.size();
     bool ok = true;
@@ -31,7 +34,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(tmpl.c_str(), path.c_str()) == 0) return true;
+    int failure = errno; // callers describe the failure from errno
     ::unlink(tmpl.c_str());
+    errno = failure;
     return false;
 }
 

@@ -41,7 +41,8 @@ public:
     virtual void setFullState(const PlistDictionary& state) = 0;
 
     // Render thread: never blocks or allocates. Events given before render() are played in
-    // that render() call at their frame offset.
+    // that render() call at their frame offset; one at or beyond that call's frames waits for
+    // the next call, its offset reduced by the frames rendered (long cycles come in pieces).
     virtual void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                              std::size_t length) noexcept = 0;
     // Render thread: fills `frames` frames of both channels.

@@ -1,0 +1,312 @@
+// Tessiro's Test Synth: sixteen voices of sine, square or saw, with a short attack ramp and an
+// exponential release, so that notes start and stop without clicks. Mono signal on both
+// outputs. Nothing here allocates or locks once instantiated.
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <math.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define SYNTH_URI "urn:tessiro:test-synth"
+#define VOICE_COUNT 16
+#define ATTACK_SECONDS 0.005
+#define VOICE_GAIN 0.2f
+// The release ends at -80 dB, where cutting to zero cannot be heard.
+#define SILENT 1e-4f
+#define TWO_PI 6.283185307179586
+
+enum { PORT_MIDI, PORT_LEFT, PORT_RIGHT, PORT_LEVEL, PORT_TUNING, PORT_WAVEFORM, PORT_RELEASE };
+enum { WAVE_SINE, WAVE_SQUARE, WAVE_SAW };
+typedef enum { STAGE_IDLE, STAGE_ATTACK, STAGE_HOLD, STAGE_RELEASE } Stage;
+
+typedef struct {
+    Stage stage;
+    uint8_t note;
+    bool sustained; // key up while the pedal is down
+    float velocity;
+    float envelope;
+    double phase; // 0..1
+    uint32_t started;
+} Voice;
+
+typedef struct {
+    const LV2_Atom_Sequence* midi;
+    float* left;
+    float* right;
+    const float* level;
+    const float* tuning;
+    const float* waveform;
+    const float* release;
+
+    LV2_URID midiEvent;
+    double rate;
+    float attackStep;
+    float levelSmoothing;
+    float smoothedLevel;
+    bool levelStarted;
+    bool pedal;
+    float bendSemitones;
+    uint32_t noteCounter;
+    Voice voices[VOICE_COUNT];
+} Synth;
+
+static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char* bundle,
+                              const LV2_Feature* const* features) {
+    (void)descriptor;
+    (void)bundle;
+    const LV2_URID_Map* map = NULL;
+    for (int i = 0; features && features[i]; ++i) {
+        if (!strcmp(features[i]->URI, LV2_URID__map)) map = features[i]->data;
+    }
+    if (!map || rate <= 0) return NULL;
+
+    Synth* synth = calloc(1, sizeof(Synth));
+    if (!synth) return NULL;
+    synth->midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+    synth->rate = rate;
+    synth->attackStep = (float)(1.0 / (ATTACK_SECONDS * rate));
+    synth->levelSmoothing = (float)(1.0 - exp(-1.0 / (0.01 * rate)));
+    return synth;
+}
+
+static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
+    Synth* synth = instance;
+    switch (port) {
+    case PORT_MIDI:
+        synth->midi = data;
+        break;
+    case PORT_LEFT:
+        synth->left = data;
+        break;
+    case PORT_RIGHT:
+        synth->right = data;
+        break;
+    case PORT_LEVEL:
+        synth->level = data;
+        break;
+    case PORT_TUNING:
+        synth->tuning = data;
+        break;
+    case PORT_WAVEFORM:
+        synth->waveform = data;
+        break;
+    case PORT_RELEASE:
+        synth->release = data;
+        break;
+    default:
+        break;
+    }
+}
+
+static void activate(LV2_Handle instance) {
+    Synth* synth = instance;
+    memset(synth->voices, 0, sizeof synth->voices);
+    synth->levelStarted = false;
+    synth->pedal = false;
+    synth->bendSemitones = 0;
+}
+
+static Voice* voice_for(Synth* synth, uint8_t note) {
+    Voice* chosen = NULL;
+    for (int i = 0; i < VOICE_COUNT; ++i) {
+        Voice* v = &synth->voices[i];
+        if (v->stage != STAGE_IDLE && v->note == note) return v; // the same key again
+    }
+    for (int i = 0; i < VOICE_COUNT; ++i) {
+        if (synth->voices[i].stage == STAGE_IDLE) return &synth->voices[i];
+    }
+    // All busy: take the quietest releasing voice, else the oldest one.
+    for (int i = 0; i < VOICE_COUNT; ++i) {
+        Voice* v = &synth->voices[i];
+        if (v->stage == STAGE_RELEASE && (!chosen || v->envelope < chosen->envelope)) chosen = v;
+    }
+    if (chosen) return chosen;
+    chosen = &synth->voices[0];
+    for (int i = 1; i < VOICE_COUNT; ++i) {
+        if (synth->voices[i].started < chosen->started) chosen = &synth->voices[i];
+    }
+    return chosen;
+}
+
+static void note_on(Synth* synth, uint8_t note, uint8_t velocity) {
+    Voice* v = voice_for(synth, note);
+    if (v->stage == STAGE_IDLE) {
+        v->phase = 0;
+        v->envelope = 0;
+    }
+    // A taken-over voice ramps up from where it is and keeps its phase: no jump.
+    v->stage = STAGE_ATTACK;
+    v->note = note;
+    v->sustained = false;
+    v->velocity = velocity / 127.0f;
+    v->started = ++synth->noteCounter;
+}
+
+static void note_off(Synth* synth, uint8_t note) {
+    for (int i = 0; i < VOICE_COUNT; ++i) {
+        Voice* v = &synth->voices[i];
+        if (v->note != note || v->stage == STAGE_IDLE || v->stage == STAGE_RELEASE) continue;
+        if (synth->pedal) {
+            v->sustained = true;
+        } else {
+            v->stage = STAGE_RELEASE;
+        }
+    }
+}
+
+static void release_all(Synth* synth, bool sustainedOnly) {
+    for (int i = 0; i < VOICE_COUNT; ++i) {
+        Voice* v = &synth->voices[i];
+        if (v->stage == STAGE_IDLE || v->stage == STAGE_RELEASE) continue;
+        if (!sustainedOnly || v->sustained) v->stage = STAGE_RELEASE;
+    }
+}
+
+static void handle_midi(Synth* synth, const uint8_t* msg, uint32_t size) {
+    if (size < 1) return;
+    const uint8_t status = msg[0] & 0xF0;
+    if (status == LV2_MIDI_MSG_NOTE_ON && size >= 3) {
+        if (msg[2] == 0) {
+            note_off(synth, msg[1] & 0x7F);
+        } else {
+            note_on(synth, msg[1] & 0x7F, msg[2] & 0x7F);
+        }
+    } else if (status == LV2_MIDI_MSG_NOTE_OFF && size >= 3) {
+        note_off(synth, msg[1] & 0x7F);
+    } else if (status == LV2_MIDI_MSG_CONTROLLER && size >= 3) {
+        switch (msg[1]) {
+        case LV2_MIDI_CTL_SUSTAIN:
+            synth->pedal = msg[2] >= 64;
+            if (!synth->pedal) release_all(synth, true);
+            break;
+        case LV2_MIDI_CTL_ALL_SOUNDS_OFF:
+            for (int i = 0; i < VOICE_COUNT; ++i)
+                synth->voices[i].stage = STAGE_IDLE;
+            break;
+        case LV2_MIDI_CTL_ALL_NOTES_OFF:
+            release_all(synth, false);
+            break;
+        default:
+            break;
+        }
+    } else if (status == LV2_MIDI_MSG_BENDER && size >= 3) {
+        const int value = (msg[1] & 0x7F) | ((msg[2] & 0x7F) << 7);
+        synth->bendSemitones = 2.0f * (float)(value - 8192) / 8192.0f;
+    }
+}
+
+// Rounds off the jump of a naive square or saw so that high notes do not alias harshly.
+static float poly_blep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return (float)(t + t - t * t - 1.0);
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return (float)(t * t + t + t + 1.0);
+    }
+    return 0.0f;
+}
+
+static float oscillator(int waveform, double phase, double dt) {
+    switch (waveform) {
+    case WAVE_SQUARE: {
+        float value = phase < 0.5 ? 1.0f : -1.0f;
+        double shifted = phase + 0.5;
+        if (shifted >= 1.0) shifted -= 1.0;
+        return value + poly_blep(phase, dt) - poly_blep(shifted, dt);
+    }
+    case WAVE_SAW:
+        return (float)(2.0 * phase - 1.0) - poly_blep(phase, dt);
+    default:
+        return (float)sin(TWO_PI * phase);
+    }
+}
+
+static void render_voices(Synth* synth, uint32_t from, uint32_t to) {
+    const int waveform = (int)lrintf(*synth->waveform);
+    const double releaseSeconds = *synth->release > 0.01f ? *synth->release : 0.01;
+    const float releaseFactor = (float)exp(log(SILENT) / (releaseSeconds * synth->rate));
+    const double detune = synth->bendSemitones + *synth->tuning / 100.0;
+
+    for (uint32_t i = from; i < to; ++i) {
+        synth->left[i] = 0.0f;
+    }
+    for (int n = 0; n < VOICE_COUNT; ++n) {
+        Voice* v = &synth->voices[n];
+        if (v->stage == STAGE_IDLE) continue;
+        const double frequency = 440.0 * pow(2.0, (v->note - 69 + detune) / 12.0);
+        const double dt = frequency / synth->rate;
+        const float gain = VOICE_GAIN * v->velocity;
+        for (uint32_t i = from; i < to && v->stage != STAGE_IDLE; ++i) {
+            if (v->stage == STAGE_ATTACK) {
+                v->envelope += synth->attackStep;
+                if (v->envelope >= 1.0f) {
+                    v->envelope = 1.0f;
+                    v->stage = STAGE_HOLD;
+                }
+            } else if (v->stage == STAGE_RELEASE) {
+                v->envelope *= releaseFactor;
+                if (v->envelope < SILENT) {
+                    v->envelope = 0.0f;
+                    v->stage = STAGE_IDLE;
+                }
+            }
+            synth->left[i] += gain * v->envelope * oscillator(waveform, v->phase, dt);
+            v->phase += dt;
+            if (v->phase >= 1.0) v->phase -= 1.0;
+        }
+    }
+    for (uint32_t i = from; i < to; ++i) {
+        const float gap = *synth->level - synth->smoothedLevel;
+        // Snapping the last step keeps the glide out of denormal numbers.
+        synth->smoothedLevel =
+            fabsf(gap) < 1e-6f ? *synth->level : synth->smoothedLevel + gap * synth->levelSmoothing;
+        synth->left[i] *= synth->smoothedLevel;
+        synth->right[i] = synth->left[i];
+    }
+}
+
+static void run(LV2_Handle instance, uint32_t frames) {
+    Synth* synth = instance;
+    if (!synth->levelStarted) {
+        synth->smoothedLevel = *synth->level;
+        synth->levelStarted = true;
+    }
+    uint32_t done = 0;
+    LV2_ATOM_SEQUENCE_FOREACH(synth->midi, event) {
+        if (event->body.type != synth->midiEvent) continue;
+        uint32_t at = event->time.frames < 0 ? 0 : (uint32_t)event->time.frames;
+        if (at > frames) at = frames;
+        if (at > done) {
+            render_voices(synth, done, at);
+            done = at;
+        }
+        handle_midi(synth, (const uint8_t*)LV2_ATOM_BODY_CONST(&event->body), event->body.size);
+    }
+    if (done < frames) render_voices(synth, done, frames);
+}
+
+static void cleanup(LV2_Handle instance) {
+    free(instance);
+}
+
+static const void* extension_data(const char* uri) {
+    (void)uri;
+    return NULL;
+}
+
+static const LV2_Descriptor descriptor = {
+    SYNTH_URI, instantiate, connect_port, activate, run, NULL, cleanup, extension_data,
+};
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : NULL;
+}

@@ -1,0 +1,329 @@
+#include "audio/AudioEngine.h"
+
+#include "audio/GainStage.h"
+#include "audio/RenderPlan.h"
+#include "audio/SlotRenderState.h"
+#include "audio/TapRing.h"
+#include "midi/MidiRouter.h"
+#include "util/Diagnostics.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tessiro {
+
+namespace {
+
+constexpr std::uint32_t blockFrames = AudioEngine::tapBlockFrames;
+// Room for four of the largest blocks, and for a few hundred of the smallest.
+constexpr std::uint32_t tapRingFrames = 4 * blockFrames;
+constexpr std::size_t tapRingBlocks = 1024;
+constexpr auto tapPollInterval = std::chrono::milliseconds(2);
+constexpr auto pauseWaitStep = std::chrono::microseconds(200);
+constexpr auto pauseWaitLimit = std::chrono::seconds(2);
+
+bool validSlot(int slot) {
+    return slot >= 0 && slot < slotCount;
+}
+
+} // namespace
+
+struct AudioEngine::Impl {
+    Impl(AudioSystem& audio, MidiRouter& router, double sampleRate, TapHandler taps)
+        : audio(audio), router(router), sampleRate(sampleRate), taps(std::move(taps)),
+          sumLeft(blockFrames), sumRight(blockFrames), sumTap(tapRingFrames, tapRingBlocks) {
+        for (auto& s : slots)
+            s = std::make_unique<SlotRenderState>(blockFrames, tapRingFrames, tapRingBlocks);
+    }
+
+    void renderBlock(const RenderPlan* plan, const AudioCycle& cycle, std::uint32_t offset,
+                     std::uint32_t frames) noexcept;
+    void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
+                    std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
+    void tapLoop();
+    bool drainTaps();
+
+    AudioSystem& audio;
+    MidiRouter& router;
+    const double sampleRate;
+    const TapHandler taps;
+    std::atomic<double> hostTicksPerSecond{1e9};
+
+    // Main thread.
+    bool running = false;
+    std::uint32_t lastAttachment = 0;
+    std::array<std::uint32_t, slotCount> attachments{}; // current attachment per slot, 0 none
+    std::thread tapThread;
+    std::atomic<bool> tapStopping{false};
+
+    // Shared with the render thread.
+    RealtimeSnapshot<RenderPlan> plan;
+    std::array<std::unique_ptr<SlotRenderState>, slotCount> slots;
+    std::atomic<float> masterVolume{1};
+    // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
+    std::atomic<std::uint64_t> renderEpoch{0};
+
+    // Render thread only (the sum tap is read by the tap thread).
+    float appliedMaster = 1;
+    std::vector<float> sumLeft, sumRight;
+    TapRing sumTap;
+};
+
+AudioEngine::AudioEngine(AudioSystem& audio, MidiRouter& router, double sampleRate, TapHandler taps)
+    : impl_(std::make_unique<Impl>(audio, router, sampleRate, std::move(taps))) {
+    impl_->plan.publish(std::make_unique<RenderPlan>()); // render() always finds a plan
+}
+
+AudioEngine::~AudioEngine() {
+    stop();
+}
+
+bool AudioEngine::start(std::string& error) {
+    if (impl_->running) return true;
+    impl_->tapStopping.store(false, std::memory_order_release);
+    impl_->tapThread = std::thread([this] { impl_->tapLoop(); });
+    if (!impl_->audio.start(*this, error)) {
+        impl_->tapStopping.store(true, std::memory_order_release);
+        impl_->tapThread.join();
+        return false;
+    }
+    impl_->running = true;
+    return true;
+}
+
+void AudioEngine::stop() {
+    if (!impl_->running) return;
+    impl_->audio.stop();
+    // The render thread is gone: the tap thread delivers what is left and ends.
+    impl_->tapStopping.store(true, std::memory_order_release);
+    impl_->tapThread.join();
+    impl_->running = false;
+    collect();
+}
+
+bool AudioEngine::isRunning() const {
+    return impl_->running;
+}
+
+double AudioEngine::sampleRate() const {
+    return impl_->sampleRate;
+}
+
+void AudioEngine::setMasterVolume(float volume) {
+    impl_->masterVolume.store(std::clamp(volume, 0.f, 1.f), std::memory_order_release);
+}
+
+void AudioEngine::attach(int slot, std::shared_ptr<PluginInstance> instrument) {
+    attach(slot, std::move(instrument), 0.f);
+}
+
+void AudioEngine::attach(int slot, std::shared_ptr<PluginInstance> instrument, float gainDb) {
+    assert(validSlot(slot));
+    if (!validSlot(slot)) return;
+    if (!instrument) return detach(slot);
+    std::uint32_t attachment = ++impl_->lastAttachment;
+    impl_->attachments[std::size_t(slot)] = attachment;
+    impl_->slots[std::size_t(slot)]->gain.store(GainWord{gainFromDb(gainDb), attachment}.pack(),
+                                                std::memory_order_release);
+    RenderPlanEdit edit(impl_->plan);
+    edit->slots[std::size_t(slot)] = {std::move(instrument), attachment};
+}
+
+void AudioEngine::detach(int slot) {
+    assert(validSlot(slot));
+    if (!validSlot(slot) || impl_->attachments[std::size_t(slot)] == 0) return;
+    impl_->attachments[std::size_t(slot)] = 0;
+    RenderPlanEdit edit(impl_->plan);
+    edit->slots[std::size_t(slot)] = {};
+}
+
+bool AudioEngine::isAttached(int slot) const {
+    return validSlot(slot) && impl_->attachments[std::size_t(slot)] != 0;
+}
+
+void AudioEngine::setGainDb(int slot, float db) {
+    assert(validSlot(slot));
+    if (!validSlot(slot)) return;
+    GainWord word{gainFromDb(db), impl_->attachments[std::size_t(slot)]};
+    impl_->slots[std::size_t(slot)]->gain.store(word.pack(), std::memory_order_release);
+}
+
+void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
+    assert(validSlot(slot));
+    if (!validSlot(slot)) return fn();
+    auto& pauseDepth = impl_->slots[std::size_t(slot)]->pauseDepth;
+    // Sequentially consistent, crossing the render thread's epoch increment and pause read:
+    // either a cycle already under way is seen here (odd epoch) and waited for, or every cycle
+    // that starts later sees the pause.
+    pauseDepth.fetch_add(1);
+    std::uint64_t epoch = impl_->renderEpoch.load();
+    if (epoch % 2 == 1) {
+        auto deadline = std::chrono::steady_clock::now() + pauseWaitLimit;
+        while (impl_->renderEpoch.load() == epoch) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                diagnostic("Slot " + std::to_string(slot + 1) +
+                           ": wątek audio nie zwolnił instrumentu");
+                break;
+            }
+            std::this_thread::sleep_for(pauseWaitStep);
+        }
+    }
+    struct Resume {
+        std::atomic<int>& depth;
+        ~Resume() { depth.fetch_sub(1); }
+    } resume{pauseDepth};
+    fn();
+}
+
+void AudioEngine::waitForTaps() {
+    if (!impl_->running) return;
+    std::vector<std::pair<const TapRing*, std::uint64_t>> marks;
+    for (const auto& s : impl_->slots) marks.emplace_back(&s->tap, s->tap.published());
+    marks.emplace_back(&impl_->sumTap, impl_->sumTap.published());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (const auto& [ring, mark] : marks) {
+        while (ring->consumed() < mark && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+}
+
+void AudioEngine::collect() {
+    impl_->plan.collect();
+}
+
+std::uint64_t AudioEngine::droppedTapBlocks() const {
+    std::uint64_t n = impl_->sumTap.dropped();
+    for (const auto& s : impl_->slots)
+        n += s->tap.dropped();
+    return n;
+}
+
+void AudioEngine::setHostClock(const Clock* clock) {
+    impl_->hostTicksPerSecond.store(clock ? 1.0 / clock->secondsForHostTicks(1) : 1e9,
+                                    std::memory_order_release);
+}
+
+// Render thread: never blocks or allocates.
+void AudioEngine::render(AudioCycle& cycle) noexcept {
+    Impl& d = *impl_;
+    d.renderEpoch.fetch_add(1); // odd: inside (see withSlotPaused)
+    const RenderPlan* plan = d.plan.acquire();
+    d.router.process(cycle);
+    for (std::uint32_t done = 0; done < cycle.frames;) {
+        std::uint32_t frames = std::min(blockFrames, cycle.frames - done);
+        d.renderBlock(plan, cycle, done, frames);
+        done += frames;
+    }
+    d.plan.release();
+    d.renderEpoch.fetch_add(1);
+}
+
+// Render thread: never blocks or allocates.
+void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cycle,
+                                    std::uint32_t offset, std::uint32_t frames) noexcept {
+    std::int64_t sampleTime = cycle.sampleTime + offset;
+    double rate = cycle.sampleRate > 0 ? cycle.sampleRate : sampleRate;
+    std::uint64_t hostTime =
+        offset == 0 ? cycle.hostTime
+                    : cycle.hostTime +
+                          static_cast<std::uint64_t>(
+                              offset / rate * hostTicksPerSecond.load(std::memory_order_acquire));
+
+    std::fill_n(sumLeft.begin(), frames, 0.f);
+    std::fill_n(sumRight.begin(), frames, 0.f);
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        SlotRenderState& state = *slots[i];
+        const RenderPlan::Slot& entry = plan->slots[i];
+        if (!entry.source) {
+            state.playingAttachment = 0;
+            continue;
+        }
+        renderSlot(state, entry, frames, sampleTime, hostTime);
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            sumLeft[f] += state.left[f];
+            sumRight[f] += state.right[f];
+        }
+    }
+    sumTap.push(sumLeft.data(), sumRight.data(), frames, sampleTime, hostTime);
+
+    float master = masterVolume.load(std::memory_order_acquire);
+    applyGain(sumLeft.data(), frames, appliedMaster, master);
+    applyGain(sumRight.data(), frames, appliedMaster, master);
+    appliedMaster = master;
+    if (cycle.output[0]) std::copy_n(sumLeft.begin(), frames, cycle.output[0] + offset);
+    if (cycle.output[1]) std::copy_n(sumRight.begin(), frames, cycle.output[1] + offset);
+}
+
+// Render thread: never blocks or allocates.
+void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
+                                   std::uint32_t frames, std::int64_t sampleTime,
+                                   std::uint64_t hostTime) noexcept {
+    GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
+    bool current = published.attachment == entry.attachment;
+    if (state.playingAttachment != entry.attachment) {
+        // A new instrument starts at its own gain, without a ramp from the previous one; until
+        // its gain is published it plays at unity.
+        state.playingAttachment = entry.attachment;
+        state.appliedGain = current ? published.gain : 1.f;
+    }
+    // A gain meant for another attachment (the plan is a cycle behind or ahead) is not used.
+    float target = current ? published.gain : state.appliedGain;
+
+    if (state.pauseDepth.load() > 0) {
+        std::fill_n(state.left.begin(), frames, 0.f);
+        std::fill_n(state.right.begin(), frames, 0.f);
+    } else {
+        for (std::uint32_t done = 0; done < frames;) {
+            std::uint32_t n = std::min(maximumFramesToRender, frames - done);
+            entry.source->render(n, state.left.data() + done, state.right.data() + done);
+            done += n;
+        }
+    }
+    applyGain(state.left.data(), frames, state.appliedGain, target);
+    applyGain(state.right.data(), frames, state.appliedGain, target);
+    state.appliedGain = target;
+    state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
+}
+
+void AudioEngine::Impl::tapLoop() {
+    for (;;) {
+        // Read before draining: once stopping is seen, one pass that finds nothing ends it.
+        bool stopping = tapStopping.load(std::memory_order_acquire);
+        bool delivered = drainTaps();
+        if (stopping && !delivered) return;
+        if (!delivered) std::this_thread::sleep_for(tapPollInterval);
+    }
+}
+
+bool AudioEngine::Impl::drainTaps() {
+    bool delivered = false;
+    auto drain = [&](TapRing& ring, int stream) {
+        while (ring.pop([&](const TapRing::Block& b) {
+            if (!taps) return;
+            TapBlock block;
+            block.stream = stream;
+            block.channels[0] = b.left;
+            block.channels[1] = b.right;
+            block.frames = b.frames;
+            block.sampleTime = b.sampleTime;
+            block.hostTime = b.hostTime;
+            taps(block);
+        }))
+            delivered = true;
+    };
+    for (int i = 0; i < slotCount; ++i)
+        drain(slots[std::size_t(i)]->tap, i);
+    drain(sumTap, TapBlock::sumStream);
+    return delivered;
+}
+
+} // namespace tessiro

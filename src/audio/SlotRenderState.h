@@ -1,0 +1,29 @@
+#pragma once
+
+#include "audio/GainStage.h"
+#include "audio/TapRing.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace tessiro {
+
+// Everything the render thread touches for one slot besides its plan entry.
+struct SlotRenderState {
+    SlotRenderState(std::uint32_t blockFrames, std::uint32_t tapFrames, std::size_t tapBlocks)
+        : left(blockFrames), right(blockFrames), tap(tapFrames, tapBlocks) {}
+
+    // Written by the main thread.
+    std::atomic<std::uint64_t> gain{GainWord{}.pack()};
+    std::atomic<int> pauseDepth{0}; // > 0: the render thread leaves the instrument alone
+
+    // Render thread only.
+    std::uint32_t playingAttachment = 0; // 0: nothing played last block
+    float appliedGain = 1;               // gain at the end of the last block
+    std::vector<float> left, right;      // the slot's block after its gain stage
+
+    TapRing tap; // render thread writes, tap thread reads
+};
+
+} // namespace tessiro

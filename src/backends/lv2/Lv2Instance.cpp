@@ -1,0 +1,382 @@
+#include "backends/lv2/Lv2Instance.h"
+
+#include "backends/lv2/Lv2World.h"
+#include "backends/lv2/StateText.h"
+#include "backends/lv2/UridMap.h"
+#include "util/Diagnostics.h"
+#include "util/Fnv1a.h"
+#include "util/Lang.h"
+#include "util/XdgPaths.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace tessiro {
+
+namespace {
+
+constexpr Text notAvailableText{"Plug-in not available on this computer",
+                                "Wtyczka niedostępna w systemie"};
+constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
+constexpr Text missingFeatureText{"The plug-in needs the LV2 feature ",
+                                  "Wtyczka wymaga funkcji LV2 "};
+constexpr Text missingFeatureEndText{", which Tessiro does not offer",
+                                     ", której Tessiro nie oferuje"};
+constexpr Text unknownPortText{"The plug-in has a port Tessiro cannot connect: ",
+                               "Wtyczka ma port, którego Tessiro nie umie podłączyć: "};
+
+// The subject lilv names the state by in its text.
+constexpr const char* stateSubject = "urn:tessiro:state";
+
+std::string text(const LilvNode* node, const std::string& fallback) {
+    const char* value = node ? lilv_node_as_string(node) : nullptr;
+    return value && *value ? value : fallback;
+}
+
+std::filesystem::path filesFolder(const std::string& pluginUri) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(fnv1a32(pluginUri)));
+    return applicationSupportFolder() / "lv2-files" / hex;
+}
+
+float clampToRange(float value, float minimum, float maximum) {
+    if (!std::isnan(minimum)) value = std::max(value, minimum);
+    if (!std::isnan(maximum)) value = std::min(value, maximum);
+    return value;
+}
+
+} // namespace
+
+Lv2Instance::Lv2Instance(std::shared_ptr<Lv2World> world, const LilvPlugin* plugin, std::string uri,
+                         std::string name, double sampleRate)
+    : world_(std::move(world)), plugin_(plugin), uri_(std::move(uri)), name_(std::move(name)),
+      sampleRate_(sampleRate), worker_(name_) {}
+
+std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world,
+                                                 const std::string& pluginUri, double sampleRate,
+                                                 std::string& error) {
+    // Declared before the lock: a half-built instance is freed once the lock is given back,
+    // since its destructor takes the lock itself.
+    std::unique_ptr<Lv2Instance> self;
+    std::unique_lock lock(world->mutex());
+
+    LilvNode* uriNode = lilv_new_uri(world->world(), pluginUri.c_str());
+    const LilvPlugin* plugin =
+        lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world->world()), uriNode);
+    lilv_node_free(uriNode);
+    if (!plugin) {
+        error = notAvailableText.str();
+        return nullptr;
+    }
+    if (auto missing = Lv2Features::firstMissing(*world, plugin)) {
+        error = missingFeatureText.str() + *missing + missingFeatureEndText.str();
+        return nullptr;
+    }
+    if (!(sampleRate > 0)) {
+        error = couldNotLoadText.str();
+        return nullptr;
+    }
+
+    LilvNode* nameNode = lilv_plugin_get_name(plugin);
+    std::string name = text(nameNode, pluginUri);
+    lilv_node_free(nameNode);
+
+    self.reset(new Lv2Instance(world, plugin, pluginUri, std::move(name), sampleRate));
+    self->features_ =
+        std::make_unique<Lv2Features>(Lv2Features::Block{sampleRate, blockFrames, sequenceBytes},
+                                      self->worker_, filesFolder(pluginUri));
+    self->instance_ =
+        lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
+    if (!self->instance_) {
+        error = couldNotLoadText.str();
+        return nullptr;
+    }
+    if (!self->connect(error)) return nullptr;
+
+    auto* work = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(self->instance_, LV2_WORKER__interface));
+    self->worker_.start(work, lilv_instance_get_handle(self->instance_));
+    lilv_instance_activate(self->instance_);
+    self->active_ = true;
+    return self;
+}
+
+bool Lv2Instance::connect(std::string& error) {
+    const Lv2World::Nodes& nodes = world_->nodes();
+    UridMap& urids = UridMap::shared();
+    const LV2_URID sequenceType = urids.map(LV2_ATOM__Sequence);
+    const LV2_URID chunkType = urids.map(LV2_ATOM__Chunk);
+    midiEventType_ = urids.map(LV2_MIDI__MidiEvent);
+    pending_ = std::make_unique<AtomSequence>(sequenceBytes, sequenceType, chunkType);
+
+    const std::uint32_t count = lilv_plugin_get_num_ports(plugin_);
+    std::vector<float> minimum(count), maximum(count), defaults(count);
+    lilv_plugin_get_port_ranges_float(plugin_, minimum.data(), maximum.data(), defaults.data());
+    portValues_.assign(count, 0.0f);
+    silence_.assign(blockFrames, 0.0f);
+    // Reserved up front so that the addresses handed to the plug-in stay put.
+    audioOutputs_.reserve(count);
+    scratch_.reserve(count);
+
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
+        const bool input = lilv_port_is_a(plugin_, port, nodes.inputPort);
+        const char* symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, port));
+        void* buffer = nullptr;
+
+        if (lilv_port_is_a(plugin_, port, nodes.controlPort)) {
+            float value = defaults[i];
+            if (std::isnan(value)) value = std::isnan(minimum[i]) ? 0.0f : minimum[i];
+            value = clampToRange(value, minimum[i], maximum[i]);
+            portValues_[i] = value;
+            buffer = &portValues_[i];
+            if (input) {
+                LilvNode* nameNode = lilv_port_get_name(plugin_, port);
+                controls_.push_back(
+                    {i, symbol, text(nameNode, symbol), minimum[i], maximum[i], value});
+                lilv_node_free(nameNode);
+                controlMirror_.push_back(value);
+            }
+        } else if (lilv_port_is_a(plugin_, port, nodes.audioPort)) {
+            buffer = input ? silence_.data() : audioOutputs_.emplace_back(blockFrames).data();
+        } else if (lilv_port_is_a(plugin_, port, nodes.cvPort)) {
+            buffer = input ? silence_.data() : scratch_.emplace_back(blockFrames).data();
+        } else if (lilv_port_is_a(plugin_, port, nodes.atomPort)) {
+            std::size_t bytes = sequenceBytes;
+            if (LilvNode* wanted = lilv_port_get(plugin_, port, nodes.minimumSize)) {
+                if (lilv_node_is_int(wanted)) {
+                    bytes = std::max<std::size_t>(bytes, std::max(0, lilv_node_as_int(wanted)));
+                }
+                lilv_node_free(wanted);
+            }
+            auto sequence = std::make_unique<AtomSequence>(bytes, sequenceType, chunkType);
+            buffer = sequence->data();
+            if (input) {
+                if (!midiInput_ && lilv_port_supports_event(plugin_, port, nodes.midiEvent)) {
+                    midiInput_ = sequence.get();
+                }
+                atomInputs_.push_back(std::move(sequence));
+            } else {
+                atomOutputs_.push_back(std::move(sequence));
+            }
+        } else if (!lilv_port_has_property(plugin_, port, nodes.connectionOptional)) {
+            error = unknownPortText.str() + symbol;
+            return false;
+        }
+        lilv_instance_connect_port(instance_, i, buffer);
+    }
+    if (!audioOutputs_.empty()) {
+        leftOutput_ = 0;
+        rightOutput_ = audioOutputs_.size() > 1 ? 1 : 0; // mono feeds both sides
+    }
+    return true;
+}
+
+Lv2Instance::~Lv2Instance() {
+    worker_.stop();
+    std::lock_guard lock(world_->mutex());
+    if (instance_) {
+        if (active_) lilv_instance_deactivate(instance_);
+        lilv_instance_free(instance_);
+    }
+}
+
+void Lv2Instance::setMaximumFramesToRender(std::uint32_t frames) {
+    // The plug-in was promised pieces of at most blockFrames; more is rendered in pieces.
+    pieceFrames_.store(std::clamp<std::uint32_t>(frames, 1, blockFrames),
+                       std::memory_order_release);
+}
+
+int Lv2Instance::outputBusCount() const {
+    return audioOutputs_.empty() ? 0 : 1;
+}
+
+bool Lv2Instance::setOutputFormat(double sampleRate, int channels) {
+    return sampleRate == sampleRate_ && channels == 2;
+}
+
+const Lv2Instance::ControlPort* Lv2Instance::findControl(std::string_view symbol) const {
+    auto found = std::find_if(controls_.begin(), controls_.end(),
+                              [&](const ControlPort& port) { return port.symbol == symbol; });
+    return found == controls_.end() ? nullptr : &*found;
+}
+
+std::optional<float> Lv2Instance::controlValue(std::string_view symbol) const {
+    const ControlPort* port = findControl(symbol);
+    if (!port) return std::nullopt;
+    return controlMirror_[static_cast<std::size_t>(port - controls_.data())];
+}
+
+bool Lv2Instance::setControlValue(std::string_view symbol, float value) {
+    const ControlPort* port = findControl(symbol);
+    if (!port || std::isnan(value)) return false;
+    auto control = static_cast<std::uint32_t>(port - controls_.data());
+    value = clampToRange(value, port->minimum, port->maximum);
+    if (!controlChanges_.try_enqueue(
+            {control, value, generation_.load(std::memory_order_acquire)})) {
+        return false;
+    }
+    controlMirror_[control] = value;
+    return true;
+}
+
+void Lv2Instance::applyControlChanges() noexcept {
+    const std::uint32_t generation = generation_.load(std::memory_order_acquire);
+    ControlChange change;
+    while (controlChanges_.try_dequeue(change)) {
+        if (change.generation == generation) {
+            portValues_[controls_[change.control].index] = change.value;
+        }
+    }
+}
+
+void Lv2Instance::receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
+                              std::size_t length) noexcept {
+    if (!midiInput_ || !bytes || length == 0 || length > sequenceBytes) return;
+    pending_->insert(frame, midiEventType_, bytes, static_cast<std::uint32_t>(length));
+}
+
+void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexcept {
+    Lv2Worker::RenderScope scope;
+    applyControlChanges();
+    const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
+    for (std::uint32_t offset = 0; offset < frames; offset += piece) {
+        const std::uint32_t length = std::min(piece, frames - offset);
+        runPiece(offset, length, offset + length == frames, left, right);
+    }
+    pending_->clear();
+}
+
+void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
+                           float* right) noexcept {
+    for (auto& input : atomInputs_)
+        input->clear();
+    if (midiInput_) {
+        const std::int64_t begin = offset;
+        const std::int64_t end = begin + frames;
+        LV2_ATOM_SEQUENCE_FOREACH(pending_->sequence(), event) {
+            const std::int64_t at = event->time.frames;
+            if (at < begin) continue;
+            // Events past the cycle play at its last frame rather than never.
+            if (at >= end && !last) break;
+            midiInput_->insert(std::min(at, end - 1) - begin, event->body.type,
+                               LV2_ATOM_BODY_CONST(&event->body), event->body.size);
+        }
+    }
+    for (auto& output : atomOutputs_)
+        output->prepareForOutput();
+
+    worker_.deliverResponses();
+    lilv_instance_run(instance_, frames);
+    worker_.endRun();
+
+    const std::size_t bytes = std::size_t{frames} * sizeof(float);
+    if (leftOutput_ < 0) {
+        std::memset(left + offset, 0, bytes);
+        std::memset(right + offset, 0, bytes);
+        return;
+    }
+    std::memcpy(left + offset, audioOutputs_[static_cast<std::size_t>(leftOutput_)].data(), bytes);
+    std::memcpy(right + offset, audioOutputs_[static_cast<std::size_t>(rightOutput_)].data(),
+                bytes);
+}
+
+const void* Lv2Instance::portValue(const char* symbol, void* handle, uint32_t* size,
+                                   uint32_t* type) {
+    auto* self = static_cast<Lv2Instance*>(handle);
+    const ControlPort* port = self->findControl(symbol);
+    if (!port) return nullptr;
+    *size = sizeof(float);
+    *type = UridMap::shared().map(LV2_ATOM__Float);
+    return &self->controlMirror_[static_cast<std::size_t>(port - self->controls_.data())];
+}
+
+void Lv2Instance::setPortValue(const char* symbol, void* handle, const void* value, uint32_t size,
+                               uint32_t type) {
+    auto* self = static_cast<Lv2Instance*>(handle);
+    const ControlPort* port = self->findControl(symbol);
+    if (!port || !value) return;
+    UridMap& urids = UridMap::shared();
+    float number;
+    if (type == urids.map(LV2_ATOM__Float) && size == sizeof(float)) {
+        std::memcpy(&number, value, sizeof number);
+    } else if (type == urids.map(LV2_ATOM__Double) && size == sizeof(double)) {
+        double wide;
+        std::memcpy(&wide, value, sizeof wide);
+        number = static_cast<float>(wide);
+    } else if ((type == urids.map(LV2_ATOM__Int) || type == urids.map(LV2_ATOM__Bool)) &&
+               size == sizeof(std::int32_t)) {
+        std::int32_t whole;
+        std::memcpy(&whole, value, sizeof whole);
+        number = static_cast<float>(whole);
+    } else if (type == urids.map(LV2_ATOM__Long) && size == sizeof(std::int64_t)) {
+        std::int64_t whole;
+        std::memcpy(&whole, value, sizeof whole);
+        number = static_cast<float>(whole);
+    } else {
+        return;
+    }
+    if (std::isnan(number)) return;
+    number = clampToRange(number, port->minimum, port->maximum);
+    self->portValues_[port->index] = number;
+    self->controlMirror_[static_cast<std::size_t>(port - self->controls_.data())] = number;
+}
+
+std::optional<PlistDictionary> Lv2Instance::fullState() {
+    UridMap& urids = UridMap::shared();
+    std::lock_guard lock(world_->mutex());
+    LilvState* state = lilv_state_new_from_instance(
+        plugin_, instance_, urids.mapFeature(), nullptr, nullptr, nullptr, nullptr,
+        &Lv2Instance::portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+        features_->forState());
+    if (!state) return std::nullopt;
+    char* serialised = lilv_state_to_string(world_->world(), urids.mapFeature(),
+                                            urids.unmapFeature(), state, stateSubject, nullptr);
+    lilv_state_free(state);
+    if (!serialised) return std::nullopt;
+    PlistDictionary result{{uriKey, uri_}, {stateKey, std::string(serialised)}};
+    lilv_free(serialised);
+    return result;
+}
+
+void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
+    auto field = [&](const char* key) -> const std::string* {
+        auto found = dictionary.find(key);
+        return found == dictionary.end() ? nullptr : found->second.get<std::string>();
+    };
+    const std::string* uri = field(uriKey);
+    const std::string* serialised = field(stateKey);
+    if (uri && *uri != uri_) {
+        diagnostic("Wtyczka " + name_ + ": stan innej wtyczki, zostaje obecny dźwięk");
+        return;
+    }
+    if (!uri || !serialised || !isStateTextFor(*serialised, uri_)) {
+        diagnostic("Wtyczka " + name_ + ": stan uszkodzony, zostaje obecny dźwięk");
+        return;
+    }
+
+    UridMap& urids = UridMap::shared();
+    auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
+    std::lock_guard lock(world_->mutex());
+    LilvState* state =
+        lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str());
+    if (!state) return;
+    const LilvNode* appliesTo = lilv_state_get_plugin_uri(state);
+    if (appliesTo && uri_ == lilv_node_as_uri(appliesTo)) {
+        // Control changes still queued belong to the sound being replaced.
+        generation_.fetch_add(1, std::memory_order_acq_rel);
+        lilv_state_restore(state, instance_, &Lv2Instance::setPortValue, this, 0,
+                           features_->forState());
+    }
+    lilv_state_free(state);
+}
+
+} // namespace tessiro

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "backends/lv2/AtomSequence.h"
+#include "backends/lv2/Lv2Features.h"
+#include "backends/lv2/Lv2Worker.h"
+#include "host/platform/PluginHost.h"
+
+#include <lilv/lilv.h>
+#include <readerwriterqueue/readerwriterqueue.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessiro {
+
+class Lv2World;
+
+// One LV2 plug-in, created, connected and activated, seen as a stereo instrument.
+class Lv2Instance final : public PluginInstance {
+  public:
+    // The largest piece handed to the plug-in's run(); longer cycles are rendered in pieces.
+    static constexpr std::uint32_t blockFrames = 4096;
+    // Bytes of each atom port buffer (and of the events staged for one cycle).
+    static constexpr std::uint32_t sequenceBytes = 32768;
+
+    struct ControlPort {
+        std::uint32_t index;
+        std::string symbol;
+        std::string name;
+        float minimum;
+        float maximum;
+        float defaultValue;
+    };
+
+    // Any thread but the render thread; slow plug-ins take a while. On failure returns null
+    // and sets `error` to a text for the user.
+    static std::unique_ptr<Lv2Instance> create(std::shared_ptr<Lv2World> world,
+                                               const std::string& pluginUri, double sampleRate,
+                                               std::string& error);
+    // Main thread, once the render thread let go: deactivates and cleans up.
+    ~Lv2Instance() override;
+
+    void setMaximumFramesToRender(std::uint32_t frames) override;
+    int outputBusCount() const override;
+    bool setOutputFormat(double sampleRate, int channels) override;
+    std::optional<PlistDictionary> fullState() override;
+    void setFullState(const PlistDictionary& state) override;
+    // Render thread: never blocks or allocates.
+    void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
+                     std::size_t length) noexcept override;
+    // Render thread: never blocks or allocates.
+    void render(std::uint32_t frames, float* left, float* right) noexcept override;
+
+    // Main thread: the input control ports, in port order, and their current values.
+    const std::vector<ControlPort>& controlPorts() const { return controls_; }
+    std::optional<float> controlValue(std::string_view symbol) const;
+    // Main thread: takes effect at the start of the next render(). False for an unknown symbol
+    // or when too many changes wait already.
+    bool setControlValue(std::string_view symbol, float value);
+
+    // For the editor host: the instance as lilv knows it. Main thread.
+    LilvInstance* lilvInstance() const { return instance_; }
+    const LilvPlugin* lilvPlugin() const { return plugin_; }
+    const std::shared_ptr<Lv2World>& world() const { return world_; }
+    const std::string& pluginUri() const { return uri_; }
+    const std::string& pluginName() const { return name_; }
+    double sampleRate() const { return sampleRate_; }
+
+    // Keys of the full-state dictionary.
+    static constexpr const char* uriKey = "lv2uri";
+    static constexpr const char* stateKey = "lv2state";
+
+  private:
+    Lv2Instance(std::shared_ptr<Lv2World> world, const LilvPlugin* plugin, std::string uri,
+                std::string name, double sampleRate);
+    bool connect(std::string& error);
+
+    // Render thread: never blocks or allocates.
+    void applyControlChanges() noexcept;
+    // Render thread: never blocks or allocates.
+    void runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
+                  float* right) noexcept;
+
+    const ControlPort* findControl(std::string_view symbol) const;
+    static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
+    static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size,
+                             uint32_t type);
+
+    std::shared_ptr<Lv2World> world_;
+    const LilvPlugin* plugin_;
+    std::string uri_;
+    std::string name_;
+    double sampleRate_;
+    std::atomic<std::uint32_t> pieceFrames_{blockFrames};
+
+    Lv2Worker worker_;
+    std::unique_ptr<Lv2Features> features_;
+    LilvInstance* instance_ = nullptr;
+    bool active_ = false;
+
+    // What the plug-in's ports are connected to, allocated once.
+    std::vector<float> portValues_; // one per port; control ports read and write here
+    std::vector<ControlPort> controls_;
+    std::vector<float> controlMirror_; // main thread's view of controls_, same order
+    std::vector<float> silence_;
+    std::vector<std::vector<float>> audioOutputs_;
+    int leftOutput_ = -1; // index into audioOutputs_
+    int rightOutput_ = -1;
+    std::vector<std::unique_ptr<AtomSequence>> atomInputs_;
+    std::vector<std::unique_ptr<AtomSequence>> atomOutputs_;
+    AtomSequence* midiInput_ = nullptr;
+    std::vector<std::vector<float>> scratch_; // CV and surplus ports
+
+    // Render-side state: events of the coming cycle, and control changes from the main thread.
+    std::unique_ptr<AtomSequence> pending_;
+    LV2_URID midiEventType_;
+    struct ControlChange {
+        std::uint32_t control; // index into controls_
+        float value;
+        std::uint32_t generation;
+    };
+    moodycamel::ReaderWriterQueue<ControlChange> controlChanges_{256};
+    // A restored state outdates changes still queued: they carry an older generation.
+    std::atomic<std::uint32_t> generation_{0};
+};
+
+} // namespace tessiro

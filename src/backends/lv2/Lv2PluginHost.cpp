@@ -1,0 +1,138 @@
+#include "backends/lv2/Lv2PluginHost.h"
+
+#include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2World.h"
+#include "util/Fnv1a.h"
+#include "util/Lang.h"
+
+#include <exception>
+#include <mutex>
+#include <string_view>
+
+namespace tessiro {
+
+namespace {
+
+constexpr Text outOfProcessText{"Out-of-process hosting is not available yet",
+                                "Uruchamianie poza procesem nie jest jeszcze dostępne"};
+constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
+
+// Owns one lilv node and frees it.
+struct Node {
+    LilvNode* node;
+    Node(LilvNode* owned) : node(owned) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() { lilv_node_free(node); }
+    std::string text() const {
+        const char* value = node ? lilv_node_as_string(node) : nullptr;
+        return value ? value : "";
+    }
+};
+
+bool isOrDescendsFrom(const LilvPluginClasses* classes, const LilvNode* type,
+                      const LilvNode* wanted) {
+    // Classes form a tree; the bound keeps a broken bundle's cycle from hanging the scan.
+    for (int depth = 0; type && depth < 32; ++depth) {
+        if (lilv_node_equals(type, wanted)) return true;
+        const LilvPluginClass* cls = lilv_plugin_classes_get_by_uri(classes, type);
+        if (!cls) return false;
+        type = lilv_plugin_class_get_parent_uri(cls);
+    }
+    return false;
+}
+
+bool isInstrument(LilvWorld* world, const Lv2World::Nodes& nodes, const LilvPlugin* plugin) {
+    const LilvPluginClasses* classes = lilv_world_get_plugin_classes(world);
+    LilvNodes* types = lilv_plugin_get_value(plugin, nodes.rdfType);
+    bool instrument = false;
+    LILV_FOREACH(nodes, i, types) {
+        if (isOrDescendsFrom(classes, lilv_nodes_get(types, i), nodes.instrumentPlugin)) {
+            instrument = true;
+            break;
+        }
+    }
+    lilv_nodes_free(types);
+    return instrument;
+}
+
+std::string makerOf(LilvWorld* world, const Lv2World::Nodes& nodes, const LilvPlugin* plugin) {
+    std::string maker = Node{lilv_plugin_get_author_name(plugin)}.text();
+    if (!maker.empty()) return maker;
+    Node project{lilv_plugin_get_project(plugin)};
+    if (project.node) {
+        maker = Node{lilv_world_get(world, project.node, nodes.doapName, nullptr)}.text();
+        if (!maker.empty()) return maker;
+    }
+    return "Unknown";
+}
+
+} // namespace
+
+Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path)
+    : world_(std::make_shared<Lv2World>(lv2Path)) {}
+
+Lv2PluginHost::~Lv2PluginHost() {
+    for (Job& job : jobs_)
+        job.thread.join();
+}
+
+std::vector<PluginComponent> Lv2PluginHost::instruments() {
+    std::lock_guard lock(world_->mutex());
+    LilvWorld* world = world_->world();
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
+    std::vector<PluginComponent> result;
+    LILV_FOREACH(plugins, i, plugins) {
+        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+        if (!lilv_plugin_verify(plugin) || !isInstrument(world, world_->nodes(), plugin)) continue;
+        PluginComponent component;
+        component.uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        component.name = Node{lilv_plugin_get_name(plugin)}.text();
+        if (component.name.empty()) component.name = component.uri;
+        component.manufacturerName = makerOf(world, world_->nodes(), plugin);
+        component.type = instrumentType;
+        component.subtype = fnv1a32(component.uri);
+        component.manufacturer = fnv1a32(component.manufacturerName);
+        component.sandboxSafe = true;
+        result.push_back(std::move(component));
+    }
+    return result;
+}
+
+void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProcess,
+                                double sampleRate, Completion completion) {
+    if (outOfProcess) {
+        completion(nullptr, outOfProcessText.str());
+        return;
+    }
+    joinFinishedJobs();
+    Job job;
+    job.thread = std::thread([world = world_, uri = component.uri, sampleRate,
+                              completion = std::move(completion), done = job.done]() mutable {
+        std::unique_ptr<Lv2Instance> instance;
+        std::string error;
+        try {
+            instance = Lv2Instance::create(world, uri, sampleRate, error);
+        } catch (const std::exception&) {
+            instance.reset();
+            error = couldNotLoadText.str();
+        }
+        if (instance) {
+            completion(std::move(instance), std::nullopt);
+        } else {
+            completion(nullptr, std::move(error));
+        }
+        done->store(true, std::memory_order_release);
+    });
+    jobs_.push_back(std::move(job));
+}
+
+void Lv2PluginHost::joinFinishedJobs() {
+    std::erase_if(jobs_, [](Job& job) {
+        if (!job.done->load(std::memory_order_acquire)) return false;
+        job.thread.join();
+        return true;
+    });
+}
+
+} // namespace tessiro

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "host/platform/PluginHost.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessiro {
+
+class Lv2World;
+
+// The installed LV2 instruments, and instances of them created on worker threads.
+class Lv2PluginHost final : public PluginHost {
+  public:
+    // Component type of every instrument: 'aumu'.
+    static constexpr std::uint32_t instrumentType = 0x61756D75;
+
+    // Main thread. Scans the bundles on LV2_PATH (or on `lv2Path` when given).
+    explicit Lv2PluginHost(const std::optional<std::string>& lv2Path = std::nullopt);
+    // Waits for instantiations still under way.
+    ~Lv2PluginHost() override;
+
+    std::vector<PluginComponent> instruments() override;
+    void instantiate(const PluginComponent& component, bool outOfProcess, double sampleRate,
+                     Completion completion) override;
+
+    const std::shared_ptr<Lv2World>& world() const { return world_; }
+
+  private:
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    };
+    void joinFinishedJobs();
+
+    std::shared_ptr<Lv2World> world_;
+    std::vector<Job> jobs_;
+};
+
+} // namespace tessiro

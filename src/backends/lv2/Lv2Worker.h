@@ -1,0 +1,104 @@
+#pragma once
+
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+#include <readerwriterqueue/readerwritercircularbuffer.h>
+
+#include <array>
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tessiro {
+
+// One instance's non-real-time helper: runs the plug-in's scheduled work on its own thread and
+// hands the responses back at the start of the next run(), and prints what the plug-in logs.
+// Requests and log lines from the render thread travel through lock-free rings sized up front;
+// the render thread never waits for this thread.
+class Lv2Worker {
+  public:
+    explicit Lv2Worker(std::string pluginName);
+    ~Lv2Worker();
+    Lv2Worker(const Lv2Worker&) = delete;
+    Lv2Worker& operator=(const Lv2Worker&) = delete;
+
+    LV2_Worker_Schedule* scheduleFeature() { return &schedule_; }
+    LV2_Log_Log* logFeature() { return &log_; }
+
+    // Starts the thread once the plug-in exists; `work` may be null (then only log lines are
+    // served and scheduled work is dropped).
+    void start(const LV2_Worker_Interface* work, LV2_Handle handle);
+    // Ends the thread; any thread but the render thread, once run() can no longer be called.
+    void stop();
+
+    // Holds scheduled work back while the plug-in must have no other call running (a state
+    // restore); waits for a work call under way. Any thread but the render thread.
+    [[nodiscard]] std::unique_lock<std::mutex> pauseWork() { return std::unique_lock(workMutex_); }
+
+    // Render thread: never blocks or allocates. Before each run().
+    void deliverResponses() noexcept;
+    // Render thread: never blocks or allocates. After each run().
+    void endRun() noexcept;
+
+    // Marks the calling thread as the render thread while it runs a plug-in, so that the
+    // plug-in's log lines take the real-time path.
+    class RenderScope {
+      public:
+        RenderScope() noexcept;
+        ~RenderScope();
+        RenderScope(const RenderScope&) = delete;
+        RenderScope& operator=(const RenderScope&) = delete;
+
+      private:
+        bool outer_;
+    };
+    static bool onRenderThread() noexcept;
+
+    static constexpr std::size_t maxPayload = 1008;
+
+  private:
+    enum class Kind : std::uint32_t { work, log, stop };
+    struct Message {
+        Kind kind;
+        std::uint32_t size;
+        LV2_URID logType;
+        std::uint32_t reserved;
+        std::array<std::uint8_t, maxPayload> data;
+    };
+
+    void run();
+    void print(LV2_URID type, const char* text, std::size_t length) const;
+    LV2_Worker_Status enqueueRequest(const Message& message);
+    int logv(LV2_URID type, const char* format, va_list args);
+
+    static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size,
+                                          const void* data);
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size,
+                                     const void* data);
+    static int logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
+
+    std::string pluginName_;
+    LV2_Worker_Schedule schedule_;
+    LV2_Log_Log log_;
+    LV2_URID errorType_, warningType_, traceType_;
+
+    const LV2_Worker_Interface* work_ = nullptr;
+    LV2_Handle handle_ = nullptr;
+    // Producer: the render thread (or, while run() cannot be called, another thread holding
+    // offRenderMutex_). Consumer: thread_.
+    moodycamel::BlockingReaderWriterCircularBuffer<Message> requests_;
+    // Producer: thread_. Consumer: the render thread.
+    moodycamel::BlockingReaderWriterCircularBuffer<Message> responses_;
+    std::mutex offRenderMutex_;
+    std::mutex workMutex_; // held by thread_ while the plug-in's work() runs
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+} // namespace tessiro

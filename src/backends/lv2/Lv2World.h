@@ -1,0 +1,49 @@
+#pragma once
+
+#include <lilv/lilv.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tessiro {
+
+// The lilv world with the nodes every part of the backend asks about. lilv is not thread-safe:
+// every call that touches the world (queries, instantiation, freeing instances, states) holds
+// mutex(). Instances keep the world alive through a shared pointer.
+class Lv2World {
+  public:
+    // lv2Path replaces LV2_PATH when given (tests add their own bundles this way).
+    explicit Lv2World(const std::optional<std::string>& lv2Path = std::nullopt);
+    ~Lv2World();
+    Lv2World(const Lv2World&) = delete;
+    Lv2World& operator=(const Lv2World&) = delete;
+
+    LilvWorld* world() const { return world_; }
+    std::mutex& mutex() { return mutex_; }
+
+    struct Nodes {
+        LilvNode* instrumentPlugin;
+        LilvNode* rdfType;
+        LilvNode* doapName;
+        LilvNode* inputPort;
+        LilvNode* outputPort;
+        LilvNode* audioPort;
+        LilvNode* controlPort;
+        LilvNode* cvPort;
+        LilvNode* atomPort;
+        LilvNode* atomSupports;
+        LilvNode* midiEvent;
+        LilvNode* connectionOptional;
+        LilvNode* requiredOption;
+        LilvNode* minimumSize;
+    };
+    const Nodes& nodes() const { return nodes_; }
+
+  private:
+    LilvWorld* world_;
+    std::mutex mutex_;
+    Nodes nodes_;
+};
+
+} // namespace tessiro

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "host/platform/Preferences.h"
+
+#include <filesystem>
+#include <map>
+
+namespace tessiro {
+
+// The preference store as one JSON object in a file, key → value with its type kept: integers
+// without a fraction, doubles always with a fraction or exponent, data as {"base64": "…"}.
+// Every change is written to disk at once, atomically. An unreadable file is renamed aside and
+// the store starts empty. Main thread only.
+class JsonPreferences final : public Preferences {
+  public:
+    explicit JsonPreferences(std::filesystem::path file);
+
+    // $XDG_CONFIG_HOME/Tessiro/preferences.json (~/.config when the variable is unset).
+    static std::filesystem::path defaultPath();
+
+    std::optional<PreferenceValue> value(const std::string& key) const override;
+    void setValue(const std::string& key, PreferenceValue value) override;
+    void remove(const std::string& key) override;
+    void flush() override;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    void load();
+    void setAside();
+    void save() const;
+
+    std::filesystem::path path_;
+    std::map<std::string, PreferenceValue> values_;
+};
+
+} // namespace tessiro

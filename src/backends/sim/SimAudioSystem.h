@@ -1,0 +1,110 @@
+#pragma once
+
+#include "host/platform/AudioSystem.h"
+#include "host/platform/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessiro {
+
+// One scripted device. Absent values read as failures of the audio system.
+struct SimAudioDevice {
+    AudioDeviceDescription description;
+    std::optional<double> nominalSampleRate = 48000.0;
+    std::optional<std::uint32_t> bufferFrameSize = 512;
+    std::optional<BufferSizeRange> bufferFrameSizeRange; // absent: the range cannot be read
+    int bufferSetStatus = 0; // non-zero: setBufferFrameSize refuses with this status
+};
+
+// Audio devices and an output stream the test drives: nothing renders until runCycle().
+// start() and stop() take effect at once. runCycle() may run on a thread of the test's own
+// while the test's main thread calls the rest.
+class SimAudioSystem final : public AudioSystem {
+public:
+    // Host times of cycles come from the clock when one is given; otherwise they count
+    // nanoseconds of sample time.
+    explicit SimAudioSystem(const Clock* clock = nullptr) : clock_(clock) {}
+
+    // Scripting.
+    void addDevice(SimAudioDevice device);
+    void removeDevice(std::uint32_t id);
+    SimAudioDevice* device(std::uint32_t id); // null when not listed
+    void setDefaultOutputDevice(std::uint32_t id) { defaultOutput_ = id; }
+    void setDefaultInputDevice(std::uint32_t id) { defaultInput_ = id; }
+    bool deviceListFails = false;            // devices() answers false
+    int bindStatus = 0;                      // non-zero: bindOutput refuses with it
+    std::optional<std::string> startFailure; // start() fails with this description
+
+    // What the host asked for.
+    struct BufferSet {
+        std::uint32_t device = 0;
+        std::uint32_t frames = 0;
+    };
+    int bindCalls = 0;
+    int startCalls = 0;
+    int stopCalls = 0;
+    std::uint32_t boundDevice = 0; // the last device bound successfully
+    std::vector<BufferSet> bufferSets;
+    bool isStarted() const;
+
+    // Render driver. Runs one cycle when started and returns whether the callback ran; the
+    // output stays readable until the next cycle.
+    bool runCycle(std::uint32_t frames, std::vector<MidiInputEvent> midi = {});
+    const std::vector<float>& outputLeft() const { return left_; }
+    const std::vector<float>& outputRight() const { return right_; }
+    std::int64_t nextSampleTime() const { return sampleTime_; }
+    // Leaves a gap in sample time, as a dropout does.
+    void skipFrames(std::uint32_t frames) { sampleTime_ += frames; }
+    // Captured input handed to every following cycle (each channel zero-padded to the cycle).
+    void setInput(std::vector<std::vector<float>> channels);
+    void setMidiOutput(MidiOutputWriter* writer) { midiOut_ = writer; }
+    // Called on the cycle's thread right before (true) and after (false) the render callback,
+    // so a test can watch what happens inside the callback alone.
+    std::function<void(bool entering)> aroundRender;
+    void triggerConfigurationChange();
+    void triggerOverload();
+
+    // AudioSystem.
+    bool devices(std::vector<AudioDeviceDescription>& out) override;
+    std::uint32_t defaultOutputDevice() override { return defaultOutput_; }
+    std::uint32_t defaultInputDevice() override { return defaultInput_; }
+    std::optional<double> nominalSampleRate(std::uint32_t device) override;
+    std::optional<std::uint32_t> bufferFrameSize(std::uint32_t device) override;
+    std::optional<BufferSizeRange> bufferFrameSizeRange(std::uint32_t device) override;
+    int setBufferFrameSize(std::uint32_t device, std::uint32_t frames) override;
+    int bindOutput(std::uint32_t device) override;
+    bool start(RenderCallback& callback, std::string& error) override;
+    void stop() override;
+    void setConfigurationChangeHandler(std::function<void()> handler) override {
+        configurationChanged_ = std::move(handler);
+    }
+    void setOverloadHandler(std::function<void()> handler) override {
+        overloaded_ = std::move(handler);
+    }
+
+    static constexpr int unknownDeviceStatus = -50;
+
+private:
+    const Clock* clock_;
+    std::vector<SimAudioDevice> devices_;
+    std::uint32_t defaultOutput_ = 0;
+    std::uint32_t defaultInput_ = 0;
+    std::function<void()> configurationChanged_;
+    std::function<void()> overloaded_;
+
+    mutable std::mutex streamMutex_; // a cycle and stop() never overlap
+    RenderCallback* callback_ = nullptr;
+    std::int64_t sampleTime_ = 0;
+    std::vector<float> left_, right_;
+    std::vector<std::vector<float>> input_;
+    std::vector<const float*> inputPointers_;
+    MidiOutputWriter* midiOut_ = nullptr;
+};
+
+} // namespace tessiro

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "backends/sim/SimEventLog.h"
+#include "host/platform/PluginHost.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tessiro {
+
+// What every test instrument records about how the host used it. Subclasses make the sound.
+class SimInstrument : public PluginInstance {
+public:
+    struct ReceivedMidi {
+        std::uint32_t frame = 0;
+        std::array<std::uint8_t, 3> bytes{};
+        std::size_t length = 0;
+    };
+
+    SimInstrument() = default;
+    ~SimInstrument() override;
+
+    void setMaximumFramesToRender(std::uint32_t frames) override { maximumFrames_.store(frames); }
+    int outputBusCount() const override { return outputBusCount_; }
+    bool setOutputFormat(double sampleRate, int channels) override;
+    std::optional<PlistDictionary> fullState() override { return state(); }
+    void setFullState(const PlistDictionary& state) override;
+    void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
+                     std::size_t length) noexcept override;
+    void render(std::uint32_t frames, float* left, float* right) noexcept override;
+
+    // Behaviour the plug-in host gives it.
+    void setOutputBusCount(int count) { outputBusCount_ = count; }
+    void setRefusesFormat(bool refuses) { refusesFormat_ = refuses; }
+
+    // What the test reads.
+    std::uint32_t maximumFramesToRender() const { return maximumFrames_.load(); }
+    std::optional<double> formatSampleRate() const { return formatRate_; }
+    int formatChannels() const { return formatChannels_; }
+    int stateRestores() const { return stateRestores_.load(); }
+    std::uint64_t renderCalls() const { return renderCalls_.load(); }
+    std::uint64_t renderedFrames() const { return renderedFrames_.load(); }
+    // render() calls longer than the maximum frames to render (when one was set).
+    int oversizedRenders() const { return oversizedRenders_.load(); }
+    // Times a state restore and a render() ran at the same time.
+    int overlaps() const { return overlaps_.load(); }
+    std::vector<ReceivedMidi> receivedMidi() const { return received_.entries(); }
+
+    // Lets a plug-in host see which of its instances are still alive.
+    struct Registry {
+        std::mutex mutex;
+        std::vector<SimInstrument*> live;
+    };
+    void enroll(std::shared_ptr<Registry> registry);
+
+protected:
+    virtual std::optional<PlistDictionary> state() { return std::nullopt; }
+    virtual void restoreState(const PlistDictionary&) {}
+    // Render thread: never blocks or allocates.
+    virtual void handleMidi(std::uint32_t, const std::uint8_t*, std::size_t) noexcept {}
+    // Render thread: never blocks or allocates.
+    virtual void renderSound(std::uint32_t frames, float* left, float* right) noexcept = 0;
+
+private:
+    std::atomic<std::uint32_t> maximumFrames_{0};
+    int outputBusCount_ = 1;
+    bool refusesFormat_ = false;
+    std::optional<double> formatRate_;
+    int formatChannels_ = 0;
+    std::atomic<int> stateRestores_{0};
+    std::atomic<bool> restoring_{false};
+    std::atomic<bool> rendering_{false};
+    std::atomic<int> overlaps_{0};
+    std::atomic<std::uint64_t> renderCalls_{0};
+    std::atomic<std::uint64_t> renderedFrames_{0};
+    std::atomic<int> oversizedRenders_{0};
+    SimEventLog<ReceivedMidi, 1024> received_;
+    std::shared_ptr<Registry> registry_;
+};
+
+// Renders one value on both channels (zeros by default) and ignores MIDI.
+class ConstantInstrument final : public SimInstrument {
+public:
+    explicit ConstantInstrument(float value = 0.f) : value_(value) {}
+    void setValue(float value) { value_.store(value); }
+
+protected:
+    void renderSound(std::uint32_t frames, float* left, float* right) noexcept override;
+
+private:
+    std::atomic<float> value_;
+};
+
+} // namespace tessiro

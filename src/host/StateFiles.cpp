@@ -1,0 +1,37 @@
+#include "host/StateFiles.h"
+
+#include "util/AtomicFile.h"
+#include "util/PlistCodec.h"
+
+#include <string>
+#include <system_error>
+
+namespace tessiro {
+
+std::filesystem::path stateFile(const std::filesystem::path& stateFolder, int slotId) {
+    return stateFolder / ("slot-" + std::to_string(slotId + 1) + ".plist");
+}
+
+bool writeStateFile(const std::filesystem::path& stateFolder, int slotId,
+                    const PlistDictionary& state) {
+    auto bytes = encodeBinaryPlist(state);
+    if (!bytes) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(stateFolder, ec);
+    if (ec) return false;
+    return writeFileAtomically(stateFile(stateFolder, slotId), *bytes);
+}
+
+std::optional<PlistDictionary> readStateFile(const std::filesystem::path& stateFolder, int slotId) {
+    auto bytes = readWholeFile(stateFile(stateFolder, slotId));
+    if (!bytes) return {};
+    return decodePlistDictionary(*bytes);
+}
+
+bool removeStateFile(const std::filesystem::path& stateFolder, int slotId) {
+    std::error_code ec;
+    std::filesystem::remove(stateFile(stateFolder, slotId), ec);
+    return !ec;
+}
+
+} // namespace tessiro

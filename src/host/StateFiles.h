@@ -1,0 +1,22 @@
+#pragma once
+
+#include "util/PlistValue.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace tessiro {
+
+// stateFolder/"slot-N.plist" with N = slotId + 1.
+std::filesystem::path stateFile(const std::filesystem::path& stateFolder, int slotId);
+
+// The state as a binary property list, replacing the file at once; creates the folder.
+// False when the state cannot be serialised or the file cannot be written.
+bool writeStateFile(const std::filesystem::path& stateFolder, int slotId,
+                    const PlistDictionary& state);
+// Absent when the file is missing, unreadable or not a dictionary with string keys.
+std::optional<PlistDictionary> readStateFile(const std::filesystem::path& stateFolder, int slotId);
+// True when no file is left (a missing file is no error).
+bool removeStateFile(const std::filesystem::path& stateFolder, int slotId);
+
+} // namespace tessiro

@@ -1,0 +1,339 @@
+#include "midi/MidiRouter.h"
+
+#include "host/SharedTypes.h"
+#include "midi/DuplicateWindow.h"
+#include "midi/HeldNotes.h"
+#include "midi/MidiTrace.h"
+#include "util/Diagnostics.h"
+#include "util/RealtimeSnapshot.h"
+#include "util/SpscQueue.h"
+
+#include <array>
+#include <cmath>
+
+namespace tessiro {
+
+namespace {
+
+// Queue sizes. The main-thread queue must hold everything queued while no cycle runs for a
+// moment; the outgoing ones what a dense stream leaves between two drains.
+constexpr std::size_t commandCapacity = 4096;
+// Room only hold switches may use: a flood of keys while no cycle runs must never cost a hold
+// switch, or the router's hold would disagree with the slot's for good.
+constexpr std::size_t holdReserve = 64;
+constexpr std::size_t flashCapacity = 256;
+constexpr std::size_t recordCapacity = 8192;
+constexpr std::size_t traceCapacity = 2048;
+
+constexpr double flashInterval = 0.1;
+constexpr int globalDot = slotCount;
+constexpr int keyboardTag = 0;
+constexpr std::string_view keyboardName = "Klawiatura komputera";
+constexpr std::string_view unknownName = "?";
+
+using Routes = std::vector<MidiRoute>;
+
+struct SourceMaps {
+    std::map<int, std::string> names;
+    std::map<int, std::int32_t> uids;
+};
+
+// What the main thread hands to the render thread, in the order it was queued.
+struct Command {
+    enum class Kind : std::uint8_t { hold, message };
+    Kind kind = Kind::message;
+    bool on = false;
+    int slot = 0;
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+    int sourceTag = 0;
+};
+
+struct RecordEvent {
+    std::uint64_t hostTime = 0;
+    int slot = 0;
+    std::uint8_t length = 0;
+    std::uint8_t bytes[3] = {};
+};
+
+// Everything the render thread keeps for one slot.
+struct SlotRenderState {
+    bool holdOn = false;
+    HeldNotes heldNotes;
+};
+
+struct Origin {
+    std::string_view name;
+    std::optional<std::int32_t> uid;
+};
+
+bool validSlot(int slot) {
+    return slot >= 0 && slot < slotCount;
+}
+
+} // namespace
+
+struct MidiRouter::Impl {
+    explicit Impl(const Clock& clock) : clock(clock) {
+        // Whole seconds' worth of ticks keeps the conversion precise for nanosecond ticks.
+        const double second = clock.secondsForHostTicks(1'000'000'000);
+        ticksPerSecond = second > 0 ? 1e9 / second : 0;
+    }
+
+    void route(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int sourceTag,
+               std::uint32_t frame, double now, std::uint64_t hostTime, MidiOutputWriter* out,
+               const Routes* routeList, const SourceMaps* sourceMaps) noexcept;
+    void send(const MidiRoute& route, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+              std::uint8_t length, std::uint32_t frame, std::uint64_t hostTime,
+              MidiOutputWriter* out) noexcept;
+    void switchHold(int slot, bool on, std::uint64_t hostTime, MidiOutputWriter* out,
+                    const Routes* routeList) noexcept;
+    void flash(int index, double now) noexcept;
+    Origin origin(int sourceTag, const SourceMaps* sourceMaps) const noexcept;
+
+    const Clock& clock;
+    double ticksPerSecond = 0;
+
+    RealtimeSnapshot<Routes> routes;
+    RealtimeSnapshot<SourceMaps> sources;
+
+    SpscQueue<Command> commands{commandCapacity};
+    std::size_t droppedFromMainThread = 0; // main thread
+
+    SpscQueue<std::uint8_t> flashes{flashCapacity};
+    SpscQueue<RecordEvent> records{recordCapacity};
+    SpscQueue<MidiTraceLine> traces{traceCapacity};
+
+    // Render thread only.
+    std::array<SlotRenderState, slotCount> slots{};
+    DuplicateWindow recent;
+    std::array<double, slotCount + 1> lastFlash{};
+};
+
+MidiRouter::MidiRouter(const Clock& clock) : impl_(std::make_unique<Impl>(clock)) {}
+
+MidiRouter::~MidiRouter() = default;
+
+void MidiRouter::publishRoutes(std::vector<MidiRoute> routes) {
+    impl_->routes.publish(std::make_unique<const Routes>(std::move(routes)));
+}
+
+void MidiRouter::publishSources(std::map<int, std::string> names,
+                                std::map<int, std::int32_t> uids) {
+    impl_->sources.publish(
+        std::make_unique<const SourceMaps>(SourceMaps{std::move(names), std::move(uids)}));
+}
+
+void MidiRouter::setHold(int slot, bool on) {
+    if (!validSlot(slot)) return;
+    Command command;
+    command.kind = Command::Kind::hold;
+    command.slot = slot;
+    command.on = on;
+    if (!impl_->commands.try_enqueue(command)) ++impl_->droppedFromMainThread;
+}
+
+void MidiRouter::forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                                       int sourceTag) {
+    if (impl_->commands.size_approx() >= commandCapacity - holdReserve) {
+        ++impl_->droppedFromMainThread;
+        return;
+    }
+    Command command;
+    command.status = status;
+    command.data1 = data1;
+    command.data2 = data2;
+    command.sourceTag = sourceTag;
+    if (!impl_->commands.try_enqueue(command)) ++impl_->droppedFromMainThread;
+}
+
+std::size_t MidiRouter::droppedFromMainThread() const {
+    return impl_->droppedFromMainThread;
+}
+
+void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSink* recorder) {
+    std::uint8_t index = 0;
+    while (impl_->flashes.try_dequeue(index)) {
+        if (flash) flash(index);
+    }
+    RecordEvent event;
+    while (impl_->records.try_dequeue(event)) {
+        if (recorder) recorder->recordMidi(event.slot, event.hostTime, event.bytes, event.length);
+    }
+    MidiTraceLine line;
+    while (impl_->traces.try_dequeue(line))
+        diagnostic(midiTraceText(line));
+    impl_->routes.collect();
+    impl_->sources.collect();
+}
+
+// Render thread: never blocks or allocates.
+void MidiRouter::process(const AudioCycle& cycle) noexcept {
+    Impl& impl = *impl_;
+    const Routes* routeList = impl.routes.acquire();
+    const SourceMaps* sourceMaps = impl.sources.acquire();
+    const double now = impl.clock.uptime();
+
+    Command command;
+    while (impl.commands.try_dequeue(command)) {
+        if (command.kind == Command::Kind::hold) {
+            impl.switchHold(command.slot, command.on, cycle.hostTime, cycle.midiOut, routeList);
+        } else {
+            impl.route(command.status, command.data1, command.data2, command.sourceTag, 0, now,
+                       cycle.hostTime, cycle.midiOut, routeList, sourceMaps);
+        }
+    }
+
+    const double secondsPerFrame = cycle.sampleRate > 0 ? 1.0 / cycle.sampleRate : 0;
+    for (std::size_t i = 0; i < cycle.midiCount; ++i) {
+        const MidiInputEvent& event = cycle.midi[i];
+        const double offset = event.frame * secondsPerFrame;
+        const auto hostTime =
+            cycle.hostTime + static_cast<std::uint64_t>(std::llround(offset * impl.ticksPerSecond));
+        impl.route(event.status, event.data1, event.data2, event.sourceTag, event.frame,
+                   now + offset, hostTime, cycle.midiOut, routeList, sourceMaps);
+    }
+
+    impl.sources.release();
+    impl.routes.release();
+}
+
+// Render thread: never blocks or allocates.
+void MidiRouter::forward(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int sourceTag,
+                         std::uint32_t frame, double now, std::uint64_t hostTime,
+                         MidiOutputWriter* out) noexcept {
+    Impl& impl = *impl_;
+    const Routes* routeList = impl.routes.acquire();
+    const SourceMaps* sourceMaps = impl.sources.acquire();
+    impl.route(status, data1, data2, sourceTag, frame, now, hostTime, out, routeList, sourceMaps);
+    impl.sources.release();
+    impl.routes.release();
+}
+
+// Render thread: never blocks or allocates.
+Origin MidiRouter::Impl::origin(int sourceTag, const SourceMaps* sourceMaps) const noexcept {
+    if (sourceTag == keyboardTag) return {keyboardName, keyboardSourceUID};
+    Origin result{unknownName, std::nullopt};
+    if (!sourceMaps) return result;
+    if (auto name = sourceMaps->names.find(sourceTag); name != sourceMaps->names.end()) {
+        result.name = name->second;
+    }
+    if (auto uid = sourceMaps->uids.find(sourceTag); uid != sourceMaps->uids.end()) {
+        result.uid = uid->second;
+    }
+    return result;
+}
+
+// Render thread: never blocks or allocates.
+void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                             int sourceTag, std::uint32_t frame, double now, std::uint64_t hostTime,
+                             MidiOutputWriter* out, const Routes* routeList,
+                             const SourceMaps* sourceMaps) noexcept {
+    if (status < 0x80 || status > 0xEF) return; // channel messages only
+    data1 &= 0x7F;
+    data2 &= 0x7F;
+
+    const std::uint32_t packed = std::uint32_t{status} << 16 | std::uint32_t{data1} << 8 | data2;
+    const bool duplicate = recent.admit(packed, sourceTag, now);
+    const Origin from = origin(sourceTag, sourceMaps);
+
+    if (status <= 0x9F || duplicate) {
+        MidiTraceLine line;
+        line.setName(from.name);
+        line.status = status;
+        line.data1 = data1;
+        line.data2 = data2;
+        line.duplicate = duplicate;
+        traces.try_enqueue(line);
+    }
+
+    const int channel = (status & 0x0F) + 1;
+    const std::uint8_t length = (status & 0xE0) == 0xC0 ? 2 : 3;
+    const int type = status & 0xF0;
+
+    if (routeList) {
+        for (const MidiRoute& route : *routeList) {
+            if (route.channel != 0 && route.channel != channel) continue;
+            if (route.sourceUID) {
+                if (!from.uid || *from.uid != *route.sourceUID) continue;
+            } else if (duplicate) {
+                continue;
+            }
+
+            // A slot set to one channel hears it as channel 1.
+            const std::uint8_t outStatus = route.channel == 0 ? status : status & 0xF0;
+            const bool inRange = validSlot(route.slot);
+            if (inRange && slots[route.slot].holdOn) {
+                const int outChannel = outStatus & 0x0F;
+                HeldNotes& held = slots[route.slot].heldNotes;
+                if (type == 0x90 && data2 > 0) {
+                    // Re-striking a held note: end the sounding one first.
+                    if (held.remove(outChannel, data1)) {
+                        send(route, std::uint8_t(0x80 | outChannel), data1, 0, 3, frame, hostTime,
+                             out);
+                    }
+                } else if (type == 0x90 || type == 0x80) {
+                    held.insert(outChannel, data1);
+                    continue;
+                }
+            }
+            send(route, outStatus, data1, data2, length, frame, hostTime, out);
+            if (inRange) flash(route.slot, now);
+        }
+    }
+    flash(globalDot, now);
+}
+
+// Render thread: never blocks or allocates.
+void MidiRouter::Impl::send(const MidiRoute& route, std::uint8_t status, std::uint8_t data1,
+                            std::uint8_t data2, std::uint8_t length, std::uint32_t frame,
+                            std::uint64_t hostTime, MidiOutputWriter* out) noexcept {
+    RecordEvent event;
+    event.hostTime = hostTime;
+    event.slot = route.slot;
+    event.length = length;
+    event.bytes[0] = status;
+    event.bytes[1] = data1;
+    event.bytes[2] = data2;
+    records.try_enqueue(event);
+
+    if (route.midiOut != 0) {
+        if (out) out->write(route.midiOut, frame, event.bytes, length);
+    } else if (route.instrument) {
+        route.instrument->receiveMidi(frame, event.bytes, length);
+    }
+}
+
+// Render thread: never blocks or allocates.
+void MidiRouter::Impl::switchHold(int slot, bool on, std::uint64_t hostTime, MidiOutputWriter* out,
+                                  const Routes* routeList) noexcept {
+    SlotRenderState& state = slots[slot];
+    state.holdOn = on;
+    if (on) return;
+
+    const MidiRoute* target = nullptr;
+    if (routeList) {
+        for (const MidiRoute& route : *routeList) {
+            if (route.slot == slot) {
+                target = &route;
+                break;
+            }
+        }
+    }
+    state.heldNotes.takeAll([&](int channel, int note) {
+        if (target) {
+            send(*target, std::uint8_t(0x80 | channel), std::uint8_t(note), 0, 3, 0, hostTime, out);
+        }
+    });
+}
+
+// Render thread: never blocks or allocates.
+void MidiRouter::Impl::flash(int index, double now) noexcept {
+    if (now - lastFlash[index] > flashInterval) {
+        lastFlash[index] = now;
+        flashes.try_enqueue(std::uint8_t(index));
+    }
+}
+
+} // namespace tessiro

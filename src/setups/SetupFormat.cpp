@@ -1,0 +1,207 @@
+#include "setups/SetupFormat.h"
+
+#include "util/Base64.h"
+#include "util/JsonWriter.h"
+#include "util/PlistCodec.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace tessiro {
+
+namespace {
+
+using Json = nlohmann::json;
+
+void writeConfig(JsonWriter& w, const SlotConfig& c) {
+    w.beginObject();
+    w.key("pluginID").string(c.pluginID);
+    w.key("channel").integer(c.channel);
+    w.key("gainDb").number(c.gainDb);
+    w.key("muted").boolean(c.muted);
+    if (c.sourceUID) w.key("sourceUID").integer(*c.sourceUID);
+    if (c.extDeviceUID) w.key("extDeviceUID").string(*c.extDeviceUID);
+    if (c.extFirst) w.key("extFirst").integer(*c.extFirst);
+    if (c.extStereo) w.key("extStereo").boolean(*c.extStereo);
+    if (c.midiOutUID) w.key("midiOutUID").integer(*c.midiOutUID);
+    w.endObject();
+}
+
+// A member that is missing or null counts as absent.
+const Json* member(const Json& object, const char* name) {
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+// An integer, also when written with a fraction of zero or an exponent (2.0, 2e0).
+std::optional<std::int64_t> integerOf(const Json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return {};
+        return std::int64_t(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        if (!std::isfinite(d) || std::trunc(d) != d || d < -limit || d >= limit) return {};
+        return std::int64_t(d);
+    }
+    return {};
+}
+
+std::optional<std::int32_t> int32Of(const Json& v) {
+    auto i = integerOf(v);
+    if (!i || *i < std::numeric_limits<std::int32_t>::min() ||
+        *i > std::numeric_limits<std::int32_t>::max()) {
+        return {};
+    }
+    return std::int32_t(*i);
+}
+
+// Any JSON number that rounds to a finite float; 3 reads like 3.0.
+std::optional<float> floatOf(const Json& v) {
+    if (!v.is_number()) return {};
+    const double d = v.get<double>();
+    // Halfway between the largest float and 2^128: from here on the float would be infinite.
+    constexpr double limit = 3.4028235677973366e38;
+    if (!(std::fabs(d) < limit)) return {};
+    return static_cast<float>(d);
+}
+
+// Reads one optional member with the given converter. False when it is there but mistyped.
+template <class T, class Convert>
+bool readOptional(const Json& object, const char* name, std::optional<T>& out, Convert convert) {
+    const Json* v = member(object, name);
+    if (!v) return true;
+    out = convert(*v);
+    return out.has_value();
+}
+
+std::optional<std::string> stringOf(const Json& v) {
+    if (!v.is_string()) return {};
+    return v.get<std::string>();
+}
+
+std::optional<bool> boolOf(const Json& v) {
+    if (!v.is_boolean()) return {};
+    return v.get<bool>();
+}
+
+std::optional<SlotConfig> readConfig(const Json& j) {
+    if (!j.is_object()) return {};
+    SlotConfig c;
+    std::optional<std::string> pluginID;
+    std::optional<std::int64_t> channel;
+    std::optional<float> gainDb;
+    std::optional<bool> muted;
+    const bool typed = readOptional(j, "pluginID", pluginID, stringOf) &&
+                       readOptional(j, "channel", channel, integerOf) &&
+                       readOptional(j, "gainDb", gainDb, floatOf) &&
+                       readOptional(j, "muted", muted, boolOf) &&
+                       readOptional(j, "sourceUID", c.sourceUID, int32Of) &&
+                       readOptional(j, "extDeviceUID", c.extDeviceUID, stringOf) &&
+                       readOptional(j, "extFirst", c.extFirst, integerOf) &&
+                       readOptional(j, "extStereo", c.extStereo, boolOf) &&
+                       readOptional(j, "midiOutUID", c.midiOutUID, int32Of);
+    if (!typed || !pluginID || !channel || !gainDb || !muted) return {};
+    c.pluginID = std::move(*pluginID);
+    c.channel = *channel;
+    c.gainDb = *gainDb;
+    c.muted = *muted;
+    return c;
+}
+
+std::optional<SetupSlot> readSlot(const Json& j) {
+    if (!j.is_object()) return {};
+    const Json* config = member(j, "config");
+    if (!config) return {};
+    auto c = readConfig(*config);
+    if (!c) return {};
+    SetupSlot slot{std::move(*c), {}};
+    if (const Json* state = member(j, "state")) {
+        if (!state->is_string()) return {};
+        auto bytes = base64Decode(state->get_ref<const std::string&>());
+        if (!bytes) return {};
+        slot.state = decodePlistDictionary(*bytes);
+    }
+    return slot;
+}
+
+Json parse(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+} // namespace
+
+std::string encodeSetupFile(const SetupFile& setup) {
+    JsonWriter w;
+    w.beginObject();
+    w.key("name").string(setup.name);
+    w.key("slots").beginArray();
+    for (const auto& slot : setup.slots) {
+        w.beginObject();
+        w.key("config");
+        writeConfig(w, slot.config);
+        if (slot.state) {
+            if (auto bytes = encodeBinaryPlist(*slot.state)) {
+                w.key("state").string(base64Encode(*bytes));
+            }
+        }
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    return w.take();
+}
+
+std::optional<SetupFile> decodeSetupFile(std::string_view json) {
+    try {
+        const Json j = parse(json);
+        if (!j.is_object()) return {};
+        const Json* name = member(j, "name");
+        const Json* slots = member(j, "slots");
+        if (!name || !name->is_string() || !slots || !slots->is_array()) return {};
+        SetupFile setup{name->get<std::string>(), {}};
+        setup.slots.reserve(slots->size());
+        for (const auto& item : *slots) {
+            auto slot = readSlot(item);
+            if (!slot) return {};
+            setup.slots.push_back(std::move(*slot));
+        }
+        return setup;
+    } catch (const Json::exception&) {
+        return {};
+    }
+}
+
+std::string encodeSlotConfigs(const std::vector<SlotConfig>& configs) {
+    JsonWriter w;
+    w.beginArray();
+    for (const auto& c : configs)
+        writeConfig(w, c);
+    w.endArray();
+    return w.take();
+}
+
+std::optional<std::vector<SlotConfig>> decodeSlotConfigs(std::string_view json) {
+    try {
+        const Json j = parse(json);
+        if (!j.is_array()) return {};
+        std::vector<SlotConfig> configs;
+        configs.reserve(j.size());
+        for (const auto& item : j) {
+            auto c = readConfig(item);
+            if (!c) return {};
+            configs.push_back(std::move(*c));
+        }
+        return configs;
+    } catch (const Json::exception&) {
+        return {};
+    }
+}
+
+} // namespace tessiro

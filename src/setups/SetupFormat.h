@@ -1,0 +1,39 @@
+#pragma once
+
+#include "host/SlotConfig.h"
+#include "util/PlistValue.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessiro {
+
+// One slot of a stored setup: its configuration and, when it had one, its plug-in's sound.
+struct SetupSlot {
+    SlotConfig config;
+    std::optional<PlistDictionary> state;
+
+    bool operator==(const SetupSlot&) const = default;
+};
+
+// A stored setup: the name on its button and its slots in slot order (the program writes 8).
+struct SetupFile {
+    std::string name;
+    std::vector<SetupSlot> slots;
+
+    bool operator==(const SetupFile&) const = default;
+};
+
+// The exact bytes of a setup file. A state that cannot be serialised is left out.
+std::string encodeSetupFile(const SetupFile& setup);
+// Absent when the text is not a readable setup file. A state that is valid base64 but not a
+// property-list dictionary leaves that slot without state; the file still reads.
+std::optional<SetupFile> decodeSetupFile(std::string_view json);
+
+// The "slots" preference: a JSON array of SlotConfig objects in the form setup files use.
+std::string encodeSlotConfigs(const std::vector<SlotConfig>& configs);
+std::optional<std::vector<SlotConfig>> decodeSlotConfigs(std::string_view json);
+
+} // namespace tessiro

@@ -1,0 +1,356 @@
+#include "util/PlistCodec.h"
+
+#include "util/Utf8.h"
+
+#include <plist/plist.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tessiro {
+
+namespace {
+
+constexpr std::size_t maxInputSize = std::size_t{64} << 20;
+constexpr int maxDepth = 512;
+constexpr std::size_t maxValues = std::size_t{1} << 20;
+// plist_free recurses once per level; far below what the stack holds.
+constexpr std::size_t maxXmlContainers = 10000;
+
+struct NodeFree {
+    void operator()(void* node) const { plist_free(node); }
+};
+using NodePtr = std::unique_ptr<void, NodeFree>;
+
+struct MallocFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using MallocPtr = std::unique_ptr<T, MallocFree>;
+
+std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < size; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// libplist 2.2 trusts a binary property list too much: it recurses once per nesting level,
+// parses a shared object again at every reference (a small file can expand without bound) and
+// reads odd-sized fields past their end. So every object it will reach is checked here first:
+// markers, sizes and references inside the file, depth, and the number of values it expands to.
+bool binaryWithinLimits(const Bytes& d) {
+    constexpr std::size_t headerSize = 8, trailerSize = 32;
+    if (d.size() < headerSize + 1 + trailerSize || std::memcmp(d.data(), "bplist00", 8) != 0) {
+        return false;
+    }
+    const std::uint8_t* trailer = d.data() + d.size() - trailerSize;
+    const unsigned offsetSize = trailer[6], refSize = trailer[7];
+    const std::uint64_t objects = readBigEndian(trailer + 8, 8);
+    const std::uint64_t root = readBigEndian(trailer + 16, 8);
+    const std::uint64_t table = readBigEndian(trailer + 24, 8);
+    auto supported = [](unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; };
+    if (!supported(offsetSize) || !supported(refSize)) return false;
+    const std::uint64_t tableEnd = d.size() - trailerSize;
+    if (objects == 0 || root >= objects || table < headerSize || table >= tableEnd) return false;
+    if (objects > (tableEnd - table) / offsetSize) return false;
+
+    struct Pending {
+        std::uint64_t index;
+        int depth;
+        bool isKey;
+    };
+    std::vector<Pending> pending{{root, 0, false}};
+    std::size_t values = 1;
+    while (!pending.empty()) {
+        const Pending object = pending.back();
+        pending.pop_back();
+        if (object.depth > maxDepth) return false;
+        std::uint64_t pos = readBigEndian(d.data() + table + object.index * offsetSize, offsetSize);
+        if (pos < headerSize || pos >= table) return false;
+        const std::uint8_t marker = d[pos++];
+        const unsigned type = marker >> 4, info = marker & 0xF;
+        if (object.isKey && type != 0x5 && type != 0x6) return false;
+        // Object payloads must end before the offset table.
+        auto fits = [&](std::uint64_t count, std::uint64_t unit) {
+            return count <= (table - pos) / unit;
+        };
+        auto count = [&]() -> std::optional<std::uint64_t> {
+            if (info != 0xF) return info;
+            if (pos >= table) return {};
+            const std::uint8_t sizeMarker = d[pos++];
+            if (sizeMarker >> 4 != 0x1 || (sizeMarker & 0xF) > 3) return {};
+            const unsigned size = 1u << (sizeMarker & 0xF);
+            if (!fits(size, 1)) return {};
+            const std::uint64_t n = readBigEndian(&d[pos], size);
+            pos += size;
+            return n;
+        };
+        switch (type) {
+        case 0x0: // false, true; null and fill are not values
+            if (marker != 0x08 && marker != 0x09) return false;
+            break;
+        case 0x1: // 1, 2, 4 or 8 bytes; 16-byte integers do not fit int64_t
+            if (info > 3 || !fits(1u << info, 1)) return false;
+            break;
+        case 0x2:
+            if ((info != 2 && info != 3) || !fits(1u << info, 1)) return false;
+            break;
+        case 0x3:
+            if (info != 3 || !fits(8, 1)) return false;
+            break;
+        case 0x4: {
+            auto n = count();
+            if (!n || !fits(*n, 1)) return false;
+            break;
+        }
+        case 0x5: { // libplist would cut the string at a NUL
+            auto n = count();
+            if (!n || !fits(*n, 1) || std::memchr(&d[pos], 0, *n)) return false;
+            break;
+        }
+        case 0x6: {
+            auto n = count();
+            if (!n || !fits(*n, 2)) return false;
+            for (std::uint64_t i = 0; i < *n; ++i) {
+                if (d[pos + 2 * i] == 0 && d[pos + 2 * i + 1] == 0) return false;
+            }
+            break;
+        }
+        case 0xA:
+        case 0xD: {
+            const std::uint64_t refsPerEntry = type == 0xD ? 2 : 1;
+            auto n = count();
+            if (!n || !fits(*n, refsPerEntry * refSize)) return false;
+            const std::uint64_t refs = *n * refsPerEntry;
+            if (refs > maxValues - values) return false;
+            values += refs;
+            for (std::uint64_t i = 0; i < refs; ++i) {
+                const std::uint64_t ref = readBigEndian(&d[pos + i * refSize], refSize);
+                if (ref >= objects) return false;
+                pending.push_back({ref, object.depth + 1, type == 0xD && i < *n});
+            }
+            break;
+        }
+        default: // UIDs, sets and markers without a meaning
+            return false;
+        }
+    }
+    return true;
+}
+
+// libplist 2.2 parses XML without recursion but frees the tree (also after a syntax error)
+// recursively. Every container begins with "<array" or "<dict" somewhere in the text, so
+// counting those bounds the depth whatever the parser makes of comments, quotes or errors.
+bool xmlWithinLimits(const Bytes& d) {
+    std::string_view text(reinterpret_cast<const char*>(d.data()), d.size());
+    std::size_t containers = 0, tags = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        if (++tags > 2 * maxValues) return false;
+        std::string_view rest = text.substr(at + 1);
+        if (rest.starts_with("array") || rest.starts_with("dict")) {
+            if (++containers > maxXmlContainers) return false;
+        }
+    }
+    return true;
+}
+
+bool validText(std::string_view s) {
+    return s.find('\0') == std::string_view::npos && isValidUtf8(s);
+}
+
+bool fromNode(plist_t node, int depth, PlistValue& out) {
+    if (depth > maxDepth) return false;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        out = b != 0;
+        return true;
+    }
+    case PLIST_UINT: {
+        std::uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        out = std::bit_cast<std::int64_t>(v);
+        return true;
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        out = v;
+        return true;
+    }
+    case PLIST_STRING: {
+        char* raw = nullptr;
+        plist_get_string_val(node, &raw);
+        MallocPtr<char> s(raw);
+        if (!s || !isValidUtf8(s.get())) return false;
+        out = std::string(s.get());
+        return true;
+    }
+    case PLIST_DATE: {
+        std::int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        out = PlistDate{sec + usec / 1e6};
+        return true;
+    }
+    case PLIST_DATA: {
+        char* raw = nullptr;
+        std::uint64_t length = 0;
+        plist_get_data_val(node, &raw, &length);
+        MallocPtr<char> p(raw);
+        if (!p && length > 0) return false;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.get());
+        out = Bytes(bytes, bytes + length);
+        return true;
+    }
+    case PLIST_ARRAY: {
+        PlistArray array;
+        array.reserve(plist_array_get_size(node));
+        plist_array_iter rawIter = nullptr;
+        plist_array_new_iter(node, &rawIter);
+        MallocPtr<void> iter(rawIter);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter.get(), &item);
+            if (!item) break;
+            if (!fromNode(item, depth + 1, array.emplace_back())) return false;
+        }
+        out = std::move(array);
+        return true;
+    }
+    case PLIST_DICT: {
+        PlistDictionary dict;
+        plist_dict_iter rawIter = nullptr;
+        plist_dict_new_iter(node, &rawIter);
+        MallocPtr<void> iter(rawIter);
+        for (;;) {
+            char* rawKey = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iter.get(), &rawKey, &item);
+            MallocPtr<char> key(rawKey);
+            if (!item) break;
+            if (!key || !isValidUtf8(key.get())) return false;
+            PlistValue value;
+            if (!fromNode(item, depth + 1, value)) return false;
+            dict.emplace(key.get(), std::move(value));
+        }
+        out = std::move(dict);
+        return true;
+    }
+    default: // keys out of place, UIDs and anything newer than we know
+        return false;
+    }
+}
+
+// libplist strings are C strings, and its binary writer reads past the end of malformed UTF-8.
+NodePtr toNode(const PlistValue& value, int depth);
+
+NodePtr toNode(const PlistDictionary& dict, int depth) {
+    NodePtr node(plist_new_dict());
+    for (const auto& [key, item] : dict) {
+        if (!validText(key)) return {};
+        NodePtr child = toNode(item, depth + 1);
+        if (!child) return {};
+        plist_dict_set_item(node.get(), key.c_str(), child.release());
+    }
+    return node;
+}
+
+NodePtr toNode(const PlistValue& value, int depth) {
+    if (depth > maxDepth) return {};
+    const auto& v = value.storage();
+    if (auto* dict = std::get_if<PlistDictionary>(&v)) return toNode(*dict, depth);
+    if (auto* array = std::get_if<PlistArray>(&v)) {
+        NodePtr node(plist_new_array());
+        for (const auto& item : *array) {
+            NodePtr child = toNode(item, depth + 1);
+            if (!child) return {};
+            plist_array_append_item(node.get(), child.release());
+        }
+        return node;
+    }
+    if (auto* s = std::get_if<std::string>(&v)) {
+        if (!validText(*s)) return {};
+        return NodePtr(plist_new_string(s->c_str()));
+    }
+    if (auto* i = std::get_if<std::int64_t>(&v)) {
+        return NodePtr(plist_new_uint(std::bit_cast<std::uint64_t>(*i)));
+    }
+    if (auto* d = std::get_if<double>(&v)) return NodePtr(plist_new_real(*d));
+    if (auto* b = std::get_if<bool>(&v)) return NodePtr(plist_new_bool(*b));
+    if (auto* bytes = std::get_if<Bytes>(&v)) {
+        return NodePtr(plist_new_data(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    }
+    if (auto* date = std::get_if<PlistDate>(&v)) {
+        // libplist 2.2 keeps dates as 32-bit seconds plus microseconds.
+        constexpr double limit = 2147483647.0;
+        if (!std::isfinite(date->seconds) || std::fabs(date->seconds) >= limit) return {};
+        double whole = std::trunc(date->seconds);
+        auto usec = std::llround((date->seconds - whole) * 1e6);
+        if (usec == 1000000 || usec == -1000000) {
+            whole += usec > 0 ? 1 : -1;
+            usec = 0;
+        }
+        if (std::fabs(whole) >= limit) return {};
+        return NodePtr(plist_new_date(std::int32_t(whole), std::int32_t(usec)));
+    }
+    return {};
+}
+
+std::optional<Bytes> serialise(NodePtr node) {
+    if (!node) return {};
+    char* raw = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node.get(), &raw, &length);
+    if (!raw) return {};
+    Bytes out(reinterpret_cast<const std::uint8_t*>(raw),
+              reinterpret_cast<const std::uint8_t*>(raw) + length);
+    plist_to_bin_free(raw);
+    if (out.empty()) return {};
+    return out;
+}
+
+} // namespace
+
+std::optional<Bytes> encodeBinaryPlist(const PlistValue& value) {
+    return serialise(toNode(value, 0));
+}
+
+std::optional<Bytes> encodeBinaryPlist(const PlistDictionary& dictionary) {
+    return serialise(toNode(dictionary, 0));
+}
+
+std::optional<PlistValue> decodePlist(const Bytes& data) {
+    if (data.size() < 8 || data.size() > maxInputSize) return {};
+    const bool binary = std::memcmp(data.data(), "bplist", 6) == 0;
+    if (binary ? !binaryWithinLimits(data) : !xmlWithinLimits(data)) return {};
+    plist_t raw = nullptr;
+    if (binary) {
+        plist_from_bin(reinterpret_cast<const char*>(data.data()), std::uint32_t(data.size()),
+                       &raw);
+    } else {
+        // A terminating NUL keeps the XML parser's string compares inside the buffer.
+        const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
+        plist_from_memory(text.c_str(), std::uint32_t(text.size()), &raw);
+    }
+    NodePtr root(raw);
+    if (!root) return {};
+    PlistValue value;
+    if (!fromNode(root.get(), 0, value)) return {};
+    return value;
+}
+
+std::optional<PlistDictionary> decodePlistDictionary(const Bytes& data) {
+    auto value = decodePlist(data);
+    if (!value) return {};
+    if (auto* dict = value->get<PlistDictionary>()) return std::move(*dict);
+    return {};
+}
+
+} // namespace tessiro

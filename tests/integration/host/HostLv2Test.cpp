@@ -1,0 +1,122 @@
+#include "backends/lv2/Lv2Instance.h"
+#include "integration/lv2/Lv2TestSupport.h"
+#include "unit/support/HostFixture.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace tessiro;
+using namespace tessiro::test;
+
+namespace {
+
+// The host on a simulated device with real LV2 instruments.
+class HostLv2 : public HostFixture {
+protected:
+    HostLv2() { pluginHost = &sharedHost(); }
+
+    std::string idOfUri(const std::string& uri) {
+        for (const auto& p : host->plugins.get()) {
+            if (p.componentDescription.uri == uri) return p.id;
+        }
+        ADD_FAILURE() << uri << " is not in the catalogue";
+        return {};
+    }
+
+    // Instantiation runs on a worker thread; wait (bounded) for every slot to settle.
+    void startAndWait() {
+        host->start();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            loop.runPending();
+            bool loading = false;
+            for (auto& s : host->slots()) loading |= s->status.get() == SlotStatus::loading();
+            if (!loading || std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    Lv2Instance* lv2In(int slot) { return dynamic_cast<Lv2Instance*>(host->slot(slot).unit.get()); }
+
+    std::vector<float> play(int note, double seconds, bool release = false) {
+        std::vector<float> out;
+        audio.runCycle(256, {{0, 1, std::uint8_t(release ? 0x80 : 0x90), std::uint8_t(note),
+                              std::uint8_t(release ? 0 : 100)}});
+        out.insert(out.end(), audio.outputLeft().begin(), audio.outputLeft().end());
+        for (int i = 0; i < int(seconds * 48000 / 256); ++i) {
+            audio.runCycle(256);
+            out.insert(out.end(), audio.outputLeft().begin(), audio.outputLeft().end());
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(HostLv2, mdaEPianoAndTheTestSynthPlayInTuneAndDecayAfterRelease) {
+    auto& h = make();
+    for (const char* uri : {ePianoUri, testSynthUri}) {
+        SCOPED_TRACE(uri);
+        h.slot(0).setPluginID(idOfUri(uri));
+        if (!h.isRunning) startAndWait();
+        for (int i = 0; i < 50 && h.slot(0).status.get() == SlotStatus::loading(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            loop.runPending();
+        }
+        ASSERT_EQ(h.slot(0).status.get(), SlotStatus::running()) << h.slot(0).status.get().text;
+        auto sound = play(57, 0.5); // A3
+        double f = fundamentalFrequency(sound, 4800, 8192, 48000);
+        EXPECT_NEAR(f, noteFrequency(57), noteFrequency(57) * 0.01);
+        auto tail = play(57, 3.0, true);
+        EXPECT_LT(rms(tail, tail.size() - 4800, tail.size()), rms(sound, 4800, 9600) * 0.01);
+    }
+}
+
+TEST_F(HostLv2, aChangedSoundSurvivesStopStartAndARestartOfTheProgram) {
+    auto& h = make();
+    h.slot(1).setPluginID(idOfUri(testSynthUri));
+    h.slot(1).setChannel(0);
+    startAndWait();
+    ASSERT_NE(lv2In(1), nullptr);
+    auto defaultSound = play(69, 0.3);
+    play(69, 1.5, true);
+    ASSERT_TRUE(lv2In(1)->setControlValue("waveform", 1));
+    ASSERT_TRUE(lv2In(1)->setControlValue("level", 0.25f));
+    audio.runCycle(256);
+    auto changed = play(69, 0.3);
+    play(69, 1.5, true);
+
+    h.stop();
+    startAndWait();
+    ASSERT_NE(lv2In(1), nullptr);
+    EXPECT_EQ(lv2In(1)->controlValue("waveform"), 1.0f);
+    EXPECT_EQ(lv2In(1)->controlValue("level"), 0.25f);
+    auto afterRestart = play(69, 0.3);
+    ASSERT_GT(rms(changed, 4800, 9600), 0.01);
+    EXPECT_NEAR(rms(afterRestart, 4800, 9600), rms(changed, 4800, 9600), 0.01);
+    EXPECT_GT(std::fabs(rms(changed, 4800, 9600) - rms(defaultSound, 4800, 9600)), 0.01);
+
+    h.quit();
+    make();
+    startAndWait();
+    ASSERT_NE(lv2In(1), nullptr);
+    EXPECT_EQ(lv2In(1)->controlValue("waveform"), 1.0f);
+}
+
+TEST_F(HostLv2, aStateOfAnotherPluginOrADamagedOneLeavesTheDefaultSound) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOfUri(testSynthUri));
+    startAndWait();
+    auto defaultLevel = lv2In(0)->controlValue("level");
+    h.stop();
+    for (const auto& state :
+         {PlistDictionary{{"lv2uri", ePianoUri}, {"lv2state", "garbage"}},
+          PlistDictionary{{"lv2uri", testSynthUri}, {"lv2state", "@prefix broken"}},
+          PlistDictionary{{"something", 1}}}) {
+        h.slot(0).savedState = state;
+        startAndWait();
+        ASSERT_NE(lv2In(0), nullptr);
+        EXPECT_EQ(lv2In(0)->controlValue("level"), defaultLevel);
+        h.stop();
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2PluginHost.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessiro::test {
+
+inline constexpr double testRate = 48000;
+inline constexpr const char* testSynthUri = "urn:tessiro:test-synth";
+inline constexpr const char* ePianoUri = "http://drobilla.net/plugins/mda/EPiano";
+inline constexpr const char* workerProbeUri = "urn:tessiro:fixture:worker-probe";
+
+// LV2_PATH (which the test command sets to our bundles and the system's) plus the fixtures.
+std::string testLv2Path();
+
+// The one host of the test program: scanning the bundles takes a while.
+Lv2PluginHost& sharedHost();
+
+struct Created {
+    std::unique_ptr<PluginInstance> instance;
+    std::optional<std::string> error;
+    int completions = 0;
+};
+// Instantiates in process and waits for the completion (at most ten seconds).
+Created instantiate(PluginHost& host, const std::string& uri, double rate = testRate);
+// The same, for tests that need a working instance; fails the test otherwise.
+std::unique_ptr<Lv2Instance> createInstance(const std::string& uri, double rate = testRate);
+
+// Renders `seconds` in cycles of `cycle` frames; returns the left channel (and the right
+// into `right` when given).
+std::vector<float> renderSeconds(PluginInstance& instance, double seconds,
+                                 std::uint32_t cycle = 256, std::vector<float>* right = nullptr);
+
+void noteOn(PluginInstance& instance, int note, int velocity = 100, std::uint32_t frame = 0);
+void noteOff(PluginInstance& instance, int note, std::uint32_t frame = 0);
+
+double rms(const std::vector<float>& samples, std::size_t from, std::size_t to);
+// The fundamental of a periodic signal (YIN); 0 when none is found.
+double fundamentalFrequency(const std::vector<float>& samples, std::size_t from, std::size_t length,
+                            double rate);
+double noteFrequency(int note);
+
+} // namespace tessiro::test

@@ -1,0 +1,43 @@
+#include "unit/support/HostFixture.h"
+
+using namespace tessiro;
+using namespace tessiro::test;
+
+namespace {
+class Catalogue : public HostFixture {};
+} // namespace
+
+TEST_F(Catalogue, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsensitively) {
+    SimPluginHost only;
+    auto bass = component(0x42415353, "Acme", "Bass");
+    auto alto = component(0x414C544F, "acme", "alto");
+    auto high = component(0xFFFFFFFF, "Zeta", "High");
+    high.manufacturer = 0x80000001;
+    auto firstTwin = component(0x5457494E, "Twin", "Same");
+    auto secondTwin = firstTwin;
+    secondTwin.flags = 1;
+    secondTwin.uri = "urn:test:other";
+    auto effect = component(0x45464658, "Acme", "Delay");
+    effect.type = 0x61756678; // 'aufx'
+    for (auto& c : {bass, high, firstTwin, secondTwin, alto, effect}) plugins.addInstrument(c);
+
+    auto& h = make();
+    std::vector<std::string> names;
+    for (const auto& p : h.plugins.get()) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"acme: alto", "Acme: Bass", "Acme: Organ",
+                                               "Acme: Piano", "Twin: Same", "Twin: Same",
+                                               "Zeta: High"}));
+    EXPECT_EQ(h.plugins.get().back().id, "61756D75-FFFFFFFF-80000001");
+    EXPECT_EQ(TessiroManager::pluginIdentifier(0x61756D75, 0x41424344, 0x4D616E75),
+              "61756D75-41424344-4D616E75");
+    // Equal names keep the registry's order; both twins share one identifier.
+    EXPECT_EQ(h.plugins.get()[4].componentDescription.flags, 0u);
+    EXPECT_EQ(h.plugins.get()[4].id, h.plugins.get()[5].id);
+    EXPECT_TRUE(logged("Znaleziono 7 instrumentów LV2"));
+}
+
+TEST_F(Catalogue, theSandboxIsDecidedByThePresenceOfTheVariablesEvenWhenEmpty) {
+    EXPECT_TRUE(TessiroManager::decideSandboxed("", nullptr));
+    EXPECT_TRUE(TessiroManager::decideSandboxed(nullptr, "org.example.App"));
+    EXPECT_FALSE(TessiroManager::decideSandboxed(nullptr, nullptr));
+}

@@ -1,0 +1,269 @@
+#include "audio/AudioEngine.h"
+#include "unit/support/HostFixture.h"
+
+#include <cmath>
+#include <filesystem>
+
+using namespace tessiro;
+using namespace tessiro::test;
+
+namespace {
+
+class EngineLifecycle : public HostFixture {
+protected:
+    float peak(const std::vector<float>& samples) {
+        float p = 0;
+        for (float v : samples) p = std::max(p, std::fabs(v));
+        return p;
+    }
+    // Plays A4 from source 1 and returns the output's peak over a few cycles.
+    float playA4() {
+        audio.runCycle(256, {{0, 1, 0x90, 69, 100}});
+        float p = 0;
+        for (int i = 0; i < 4; ++i) {
+            audio.runCycle(256);
+            p = std::max(p, peak(audio.outputLeft()));
+        }
+        return p;
+    }
+    void release() { audio.runCycle(256, {{0, 1, 0x80, 69, 0}}); }
+    double frequencyOfOutput() {
+        // Count rising zero crossings over 8 cycles of 256 frames.
+        std::vector<float> all;
+        for (int i = 0; i < 8; ++i) {
+            audio.runCycle(256);
+            all.insert(all.end(), audio.outputLeft().begin(), audio.outputLeft().end());
+        }
+        int first = -1, last = -1, crossings = 0;
+        for (size_t i = 1; i < all.size(); ++i) {
+            if (all[i - 1] < 0 && all[i] >= 0) {
+                if (first < 0) first = int(i);
+                last = int(i);
+                ++crossings;
+            }
+        }
+        return crossings > 1 ? (crossings - 1) * 48000.0 / (last - first) : 0;
+    }
+};
+
+} // namespace
+
+TEST_F(EngineLifecycle, aNotePlaysTheInstrumentsToneScaledByLevelMuteAndMasterVolume) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    EXPECT_EQ(h.statusMessage.get(), "Running – output: Studio");
+    ASSERT_EQ(h.slot(0).status.get(), SlotStatus::running());
+    EXPECT_EQ(h.slot(0).loadedName.get(), "Acme: Piano");
+
+    float full = playA4();
+    EXPECT_GT(full, 0.05f);
+    EXPECT_NEAR(frequencyOfOutput(), 440.0, 4.4);
+
+    h.slot(0).setGainDb(-6.0206f);
+    audio.runCycle(256);
+    audio.runCycle(256);
+    EXPECT_NEAR(peak(audio.outputLeft()), full * 0.5f, full * 0.05f);
+
+    h.slot(0).setGainDb(0);
+    h.setMasterVolume(0.4f);
+    audio.runCycle(256);
+    audio.runCycle(256);
+    EXPECT_NEAR(peak(audio.outputLeft()), full * 0.4f / 0.8f, full * 0.05f);
+}
+
+TEST_F(EngineLifecycle, stopAndStartBringTheInstrumentBackWithItsSound) {
+    auto& h = make();
+    h.slot(2).setPluginID(idOf(piano));
+    startAndLoad();
+    ASSERT_NE(sineIn(2), nullptr);
+    sineIn(2)->setLevel(0.2);
+    sineIn(2)->setTuning(-1200);
+
+    h.stop();
+    EXPECT_EQ(h.statusMessage.get(), "Stopped");
+    EXPECT_EQ(h.slot(2).status.get(), SlotStatus::idle());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "slot-3.plist"));
+
+    startAndLoad();
+    ASSERT_NE(sineIn(2), nullptr);
+    EXPECT_DOUBLE_EQ(sineIn(2)->level(), 0.2);
+    EXPECT_DOUBLE_EQ(sineIn(2)->tuning(), -1200);
+
+    // And across a restart of the program.
+    h.quit();
+    auto& again = make();
+    startAndLoad();
+    ASSERT_NE(sineIn(2), nullptr);
+    EXPECT_DOUBLE_EQ(sineIn(2)->level(), 0.2);
+    EXPECT_EQ(&again, host.get());
+}
+
+TEST_F(EngineLifecycle, startingTwiceAndStoppingWhileStoppedDoNothing) {
+    auto& h = make();
+    h.stop();
+    EXPECT_EQ(h.statusMessage.get(), "");
+    h.start();
+    h.start();
+    EXPECT_EQ(audio.startCalls, 1);
+    h.stop();
+    h.statusMessage.set("kept");
+    h.stop();
+    EXPECT_EQ(h.statusMessage.get(), "kept");
+}
+
+TEST_F(EngineLifecycle, withoutAnOutputDeviceStartOnlySaysSo) {
+    audio.removeDevice(7);
+    auto& h = make();
+    EXPECT_EQ(h.selectedOutputID.get(), 0u);
+    h.start();
+    EXPECT_EQ(h.statusMessage.get(), "Choose an output device");
+    EXPECT_FALSE(h.isRunning.get());
+    EXPECT_EQ(audio.bindCalls, 0);
+}
+
+TEST_F(EngineLifecycle, aFailingStartReportsTheReasonAndStaysStopped) {
+    audio.startFailure = "the JACK audio server is not running";
+    auto& h = make();
+    h.start();
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
+    EXPECT_FALSE(h.isRunning.get());
+    EXPECT_EQ(h.engine(), nullptr);
+}
+
+TEST_F(EngineLifecycle, bufferSizesFollowTheDeviceRangeAndTheLatencyTextTellsWhatTheDeviceUses) {
+    audio.device(7)->bufferFrameSizeRange = BufferSizeRange{128, 4096};
+    auto& h = make();
+    EXPECT_EQ(h.latencyText(), "≈ 5.3 ms at 48.0 kHz");
+    h.setBufferSize(64);
+    EXPECT_EQ(audio.device(7)->bufferFrameSize, 128u);
+    EXPECT_EQ(h.latencyText(), "≈ 2.7 ms at 48.0 kHz (device set 128)");
+    EXPECT_EQ(prefs.integer("buffer"), 64);
+
+    Lang::setPolishForTesting(true);
+    EXPECT_EQ(h.latencyText(), "≈ 2.7 ms przy 48.0 kHz (urządzenie ustawiło 128)");
+    Lang::setPolishForTesting(false);
+}
+
+TEST_F(EngineLifecycle, anUnreadableRangeSetsTheRequestedSizeUnchangedAndARefusalIsLogged) {
+    auto& h = make();
+    h.setBufferSize(1024);
+    EXPECT_EQ(audio.device(7)->bufferFrameSize, 1024u);
+    audio.device(7)->bufferSetStatus = -77;
+    h.setBufferSize(32);
+    EXPECT_TRUE(logged("Urządzenie nie przyjęło bufora 32, błąd -77"));
+    EXPECT_EQ(h.latencyText(), "≈ 21.3 ms at 48.0 kHz (device set 1024)");
+}
+
+TEST_F(EngineLifecycle, configurationChangesRightAfterStartAreIgnoredAndABurstGivesOneRestart) {
+    auto& h = make();
+    h.start();
+    loop.advance(1.0);
+    audio.triggerConfigurationChange();
+    loop.advance(2.0);
+    EXPECT_EQ(audio.startCalls, 1);
+
+    loop.advance(2.0); // 5 s after start
+    for (int i = 0; i < 3; ++i) {
+        audio.triggerConfigurationChange();
+        loop.advance(0.2);
+    }
+    EXPECT_EQ(audio.startCalls, 1);
+    loop.advance(0.29);
+    EXPECT_EQ(audio.startCalls, 1);
+    loop.advance(0.02); // 0.5 s after the third
+    EXPECT_EQ(audio.startCalls, 2);
+    EXPECT_TRUE(logged("Zmiana konfiguracji audio – restart"));
+    EXPECT_TRUE(h.isRunning.get());
+}
+
+TEST_F(EngineLifecycle, theFifthRestartWithinTenSecondsStopsTheHost) {
+    auto& h = make();
+    h.start();
+    loop.advance(2.0);
+    for (int i = 0; i < 4; ++i) {
+        audio.triggerConfigurationChange();
+        loop.advance(0.6);
+        loop.advance(1.5); // past the guard after each restart
+    }
+    EXPECT_EQ(audio.startCalls, 5);
+    audio.triggerConfigurationChange();
+    loop.advance(0.6);
+    EXPECT_FALSE(h.isRunning.get());
+    EXPECT_EQ(h.statusMessage.get(), "The audio device changed its configuration – click Start");
+    EXPECT_TRUE(logged("Zmiana konfiguracji audio – zbyt często, zatrzymuję"));
+
+    // A manual start works and the count begins anew.
+    h.start();
+    loop.advance(2.0);
+    audio.triggerConfigurationChange();
+    loop.advance(0.6);
+    EXPECT_TRUE(h.isRunning.get());
+}
+
+namespace {
+
+class Meters : public EngineLifecycle {
+protected:
+    Meters() {
+        SimPluginBehaviour behaviour;
+        behaviour.make = [this](double) {
+            auto c = std::make_unique<ConstantInstrument>(0.99f);
+            constant = c.get();
+            return c;
+        };
+        plugins.addInstrument(loud, behaviour);
+    }
+    // One meter tick after one cycle whose taps have been delivered.
+    void tick() {
+        audio.runCycle(256);
+        host->engine()->waitForTaps();
+        loop.advance(1.0 / 15 + 1e-9);
+    }
+    PluginComponent loud = component(0x4C4F5544, "Acme", "Loud");
+    ConstantInstrument* constant = nullptr;
+};
+
+} // namespace
+
+TEST_F(Meters, aClippingPeakLightsClipForOneAndAHalfSecondsAndSilenceFallsToZeroInThirteenTicks) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(loud));
+    startAndLoad();
+    ASSERT_NE(constant, nullptr);
+    auto& m = h.slot(0).meter;
+    tick();
+    EXPECT_TRUE(m.clipping.get());
+    EXPECT_NEAR(m.level.get(), 0.9985f, 0.0002f);
+
+    constant->setValue(0);
+    for (int k = 1; k <= 12; ++k) {
+        tick();
+        EXPECT_GT(m.level.get(), 0.0f) << k;
+    }
+    tick();
+    EXPECT_EQ(m.level.get(), 0.0f);
+    for (int k = 14; k <= 22; ++k) tick();
+    EXPECT_TRUE(m.clipping.get());
+    tick();
+    EXPECT_FALSE(m.clipping.get());
+}
+
+TEST_F(Meters, aMutedSlotsMeterFallsAsForSilenceAndUnloadResetsIt) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(loud));
+    startAndLoad();
+    constant->setValue(0.5f);
+    tick();
+    float level = h.slot(0).meter.level.get();
+    EXPECT_NEAR(level, (20 * std::log10(0.5f) + 60) / 60, 0.001f);
+    h.slot(0).setMuted(true);
+    for (int k = 0; k < 13; ++k) tick();
+    EXPECT_EQ(h.slot(0).meter.level.get(), 0.0f);
+    h.slot(0).setMuted(false);
+    tick();
+    EXPECT_GT(h.slot(0).meter.level.get(), 0.5f);
+    h.slot(0).setPluginID("");
+    EXPECT_EQ(h.slot(0).meter.level.get(), 0.0f);
+    EXPECT_FALSE(h.slot(0).meter.clipping.get());
+}

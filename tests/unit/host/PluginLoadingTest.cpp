@@ -1,0 +1,158 @@
+#include "unit/support/HostFixture.h"
+#include "util/PlistCodec.h"
+#include "util/AtomicFile.h"
+#include "setups/SetupFormat.h"
+
+#include <filesystem>
+
+using namespace tessiro;
+using namespace tessiro::test;
+
+namespace {
+class PluginLoading : public HostFixture {};
+} // namespace
+
+TEST_F(PluginLoading, aCompletionArrivingAfterThePluginChangedIsDropped) {
+    auto slow = component(0x534C4F57, "Acme", "Slow");
+    plugins.addInstrument(slow, SimPluginBehaviour::answeringLater());
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(slow));
+    h.start();
+    EXPECT_EQ(h.slot(0).status.get(), SlotStatus::loading());
+
+    h.slot(0).setPluginID(idOf(piano));
+    loop.runPending();
+    ASSERT_EQ(h.slot(0).status.get(), SlotStatus::running());
+    auto* attached = h.slot(0).unit.get();
+
+    plugins.completePending();
+    loop.runPending();
+    EXPECT_EQ(h.slot(0).unit.get(), attached);
+    EXPECT_EQ(h.slot(0).loadedName.get(), "Acme: Piano");
+}
+
+TEST_F(PluginLoading, stoppingWhileLoadingLeavesTheSlotIdleAndDropsTheLateInstance) {
+    auto slow = component(0x534C4F57, "Acme", "Slow");
+    plugins.addInstrument(slow, SimPluginBehaviour::answeringLater());
+    auto& h = make();
+    h.slot(1).setPluginID(idOf(slow));
+    h.start();
+    h.stop();
+    EXPECT_EQ(h.slot(1).status.get(), SlotStatus::idle());
+    plugins.completePending();
+    loop.runPending();
+    EXPECT_FALSE(h.slot(1).unit);
+    EXPECT_EQ(h.slot(1).status.get(), SlotStatus::idle());
+}
+
+TEST_F(PluginLoading, anInProcessFailureIsRetriedOutOfProcessWithTheTwoDiagnosticLines) {
+    auto flaky = component(0x464C4B59, "Acme", "Flaky");
+    plugins.addInstrument(flaky, SimPluginBehaviour::failingInProcess());
+    auto& h = make();
+    h.slot(1).setPluginID(idOf(flaky));
+    startAndLoad();
+    EXPECT_EQ(h.slot(1).status.get(), SlotStatus::running());
+    EXPECT_TRUE(logged("Slot 2: w procesie się nie udało, próba poza procesem…"));
+    EXPECT_TRUE(logged("Slot 2: Acme: Flaky (osobny proces)"));
+    ASSERT_EQ(plugins.requests().size(), 2u);
+    EXPECT_FALSE(plugins.requests()[0].outOfProcess);
+    EXPECT_TRUE(plugins.requests()[1].outOfProcess);
+}
+
+TEST_F(PluginLoading, failingEverywhereShowsTheErrorOrAGenericText) {
+    auto broken = component(0x42524B4E, "Acme", "Broken");
+    auto silent = component(0x534C4E54, "Acme", "Silent");
+    plugins.addInstrument(broken, SimPluginBehaviour::failingEverywhere("Bundle is damaged"));
+    plugins.addInstrument(silent, SimPluginBehaviour::failingEverywhere());
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(broken));
+    h.slot(1).setPluginID(idOf(silent));
+    h.slot(2).setPluginID("00000000-00000000-00000000");
+    startAndLoad();
+    EXPECT_EQ(h.slot(0).status.get(), SlotStatus::failed("Bundle is damaged"));
+    EXPECT_EQ(h.slot(1).status.get(), SlotStatus::failed("Couldn't load"));
+    EXPECT_EQ(h.slot(2).status.get(), SlotStatus::failed("Plug-in not available on this computer"));
+    EXPECT_TRUE(logged("Slot 1: błąd ładowania Bundle is damaged"));
+}
+
+TEST_F(PluginLoading, inASandboxAPluginThatIsNotSandboxSafeGoesOutOfProcessAtOnce) {
+    auto unsafe = component(0x554E5346, "Acme", "Unsafe");
+    unsafe.sandboxSafe = false;
+    plugins.addInstrument(unsafe);
+    TessiroManager::setSandboxedForTesting(true);
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(unsafe));
+    h.slot(1).setPluginID(idOf(piano));
+    startAndLoad();
+    TessiroManager::setSandboxedForTesting(std::nullopt);
+    ASSERT_EQ(plugins.requests().size(), 2u);
+    EXPECT_TRUE(plugins.requests()[0].outOfProcess);
+    EXPECT_FALSE(plugins.requests()[1].outOfProcess);
+    EXPECT_TRUE(logged("Piaskownica (sandbox): WŁĄCZONA"));
+}
+
+TEST_F(PluginLoading, aPluginThatRefusesTheStreamFormatStillPlaysWithALine) {
+    auto picky = component(0x5049434B, "Acme", "Picky");
+    plugins.addInstrument(picky, SimPluginBehaviour::refusingFormat());
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(picky));
+    startAndLoad();
+    EXPECT_EQ(h.slot(0).status.get(), SlotStatus::running());
+    EXPECT_TRUE(logged("Slot 1: wtyczka nie przyjęła 48000.0 Hz – mikser przeliczy"));
+}
+
+TEST_F(PluginLoading, stateFilesAreNumberedFromOneAndDeletedWhenThePluginChanges) {
+    auto& h = make();
+    h.slot(2).setPluginID(idOf(piano));
+    startAndLoad();
+    h.stop();
+    auto file = dir.path() / "slot-3.plist";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto dict = decodePlistDictionary(*readWholeFile(file));
+    ASSERT_TRUE(dict);
+    EXPECT_TRUE(dict->count("level"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "slot-1.plist"));
+
+    h.slot(2).setPluginID(idOf(organ)); // while stopped
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(PluginLoading, anUninstalledPluginKeepsItsIdentifierAndStateFile) {
+    auto gone = component(0x474F4E45, "Acme", "Gone");
+    auto& first = make();
+    (void)first;
+    SlotConfig c;
+    c.pluginID = idOf(gone);
+    c.channel = 1;
+    std::string json = encodeSlotConfigs({c});
+    prefs.setData("slots", Bytes(json.begin(), json.end()));
+    PlistDictionary state{{"level", 0.33}, {"tuning", 0.0}};
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "slot-1.plist",
+                                    *encodeBinaryPlist(PlistValue(state))));
+    auto& h = make();
+    startAndLoad();
+    EXPECT_EQ(h.slot(0).status.get(), SlotStatus::failed("Plug-in not available on this computer"));
+    h.stop();
+    EXPECT_EQ(h.slot(0).pluginID.get(), idOf(gone));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "slot-1.plist"));
+
+    // Reinstalled: the next start restores its sound.
+    plugins.addInstrument(gone);
+    auto& again = make();
+    startAndLoad();
+    ASSERT_NE(sineIn(0), nullptr);
+    EXPECT_DOUBLE_EQ(sineIn(0)->level(), 0.33);
+    (void)again;
+}
+
+TEST_F(PluginLoading, whenTheRetryFailsTooTheSlotShowsBothReasons) {
+    auto needy = component(0x4E454544, "Acme", "Needy");
+    SimPluginBehaviour behaviour = SimPluginBehaviour::failingEverywhere("Needs feature X");
+    behaviour.outOfProcessError = "Out-of-process hosting is not available yet";
+    plugins.addInstrument(needy, behaviour);
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(needy));
+    startAndLoad();
+    EXPECT_EQ(h.slot(0).status.get(),
+              SlotStatus::failed("Needs feature X – Out-of-process hosting is not available yet"));
+}
