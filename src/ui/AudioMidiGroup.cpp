@@ -6,6 +6,7 @@
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"
+#include "ui/NamedComboBox.h"
 #include "ui/QtStrings.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/Theme.h"
@@ -59,13 +60,14 @@ QToolButton* refreshButton(const Text& tip, QWidget* parent) {
 
 } // namespace
 
-AudioMidiGroup::AudioMidiGroup(TessiroManager& host, ComputerKeyboard& keyboard, QWidget* parent)
-    : ThemedGroupBox(qs(uiTexts::audioAndMidi), parent), host_(host), keyboard_(keyboard) {
+AudioMidiGroup::AudioMidiGroup(TessiroManager& host, QWidget* parent)
+    : ThemedGroupBox(qs(uiTexts::audioAndMidi), parent), host_(host) {
+    ComputerKeyboard& keyboard = host.keyboard();
     QVBoxLayout* column = content();
 
     // Output.
     QHBoxLayout* outputRow = row(column, qs(uiTexts::output), this);
-    output_ = new QComboBox(this);
+    output_ = new NamedComboBox(this);
     output_->setAccessibleName(qs(uiTexts::output));
     output_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     output_->setMinimumContentsLength(16);
@@ -116,12 +118,12 @@ AudioMidiGroup::AudioMidiGroup(TessiroManager& host, ComputerKeyboard& keyboard,
     keyboardSwitch_->setToolTip(qs(uiTexts::keyboardHelp));
     keyboardSwitch_->setAccessibleName(qs(uiTexts::computerKeyboard));
     connect(keyboardSwitch_, &QCheckBox::clicked, this,
-            [this](bool on) { keyboard_.keyboardEnabled.set(on); });
+            [this](bool on) { host_.setKeyboardEnabled(on); });
     midiRow->addWidget(keyboardSwitch_);
     keyboardChannel_ = new ChannelPicker(false, this);
     keyboardChannel_->setFixedWidth(100);
     keyboardChannel_->setAccessibleName(qs(uiTexts::keyboardChannel));
-    keyboardChannel_->onChange = [this](int channel) { keyboard_.keyboardChannel.set(channel); };
+    keyboardChannel_->onChange = [this](int channel) { host_.setKeyboardChannel(channel); };
     midiRow->addWidget(keyboardChannel_);
     keyboardInfo_ = caption(this);
     keyboardInfo_->setFixedWidth(150);
@@ -179,11 +181,12 @@ void AudioMidiGroup::showSources() {
 }
 
 void AudioMidiGroup::showKeyboard() {
-    bool on = keyboard_.keyboardEnabled.get();
+    const ComputerKeyboard& keyboard = host_.keyboard();
+    bool on = keyboard.keyboardEnabled.get();
     keyboardSwitch_->setChecked(on);
-    keyboardChannel_->setChannel(keyboard_.keyboardChannel.get());
+    keyboardChannel_->setChannel(keyboard.keyboardChannel.get());
     keyboardChannel_->setEnabled(on);
-    keyboardInfo_->setText(qs(keyboard_.keyboardInfo()));
+    keyboardInfo_->setText(qs(host_.keyboardInfo()));
 }
 
 } // namespace tessiro

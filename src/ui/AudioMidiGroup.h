@@ -14,7 +14,6 @@ class QToolButton;
 namespace tessiro {
 
 class ChannelPicker;
-class ComputerKeyboard;
 class SegmentedPicker;
 class TessiroManager;
 
@@ -22,7 +21,7 @@ class TessiroManager;
 // the computer keyboard.
 class AudioMidiGroup : public ThemedGroupBox {
   public:
-    AudioMidiGroup(TessiroManager& host, ComputerKeyboard& keyboard, QWidget* parent = nullptr);
+    explicit AudioMidiGroup(TessiroManager& host, QWidget* parent = nullptr);
 
     QComboBox* outputPicker() const { return output_; }
     QSlider* masterVolume() const { return volume_; }
@@ -39,7 +38,6 @@ class AudioMidiGroup : public ThemedGroupBox {
     void showKeyboard();
 
     TessiroManager& host_;
-    ComputerKeyboard& keyboard_;
     QComboBox* output_;
     QSlider* volume_;
     SegmentedPicker* buffer_;

@@ -5,7 +5,7 @@
 
 namespace tessiro {
 
-ChannelPicker::ChannelPicker(bool withOmni, QWidget* parent) : QComboBox(parent) {
+ChannelPicker::ChannelPicker(bool withOmni, QWidget* parent) : NamedComboBox(parent) {
     if (withOmni) addItem(qs(uiTexts::omni), 0);
     for (int n = 1; n <= 16; ++n)
         addItem(qs(uiTexts::channelPrefix) + QString::number(n), n);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QComboBox>
+#include "ui/NamedComboBox.h"
 
 #include <functional>
 
 namespace tessiro {
 
 // A MIDI channel menu: "Channel 1" … "Channel 16", after "Omni" (0) where a slot offers it.
-class ChannelPicker : public QComboBox {
+class ChannelPicker : public NamedComboBox {
   public:
     explicit ChannelPicker(bool withOmni, QWidget* parent = nullptr);
     void setChannel(int channel);

@@ -20,9 +20,8 @@
 
 namespace tessiro {
 
-ContentView::ContentView(TessiroManager& host, ComputerKeyboard& keyboard, QWidget* parent)
-    : QWidget(parent), host_(host) {
-    setFixedWidth(width);
+ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent), host_(host) {
+    setFixedWidth(fixedWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -40,7 +39,7 @@ ContentView::ContentView(TessiroManager& host, ComputerKeyboard& keyboard, QWidg
     transportPlace_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(transportPlace_);
 
-    audioMidi_ = new AudioMidiGroup(host, keyboard, this);
+    audioMidi_ = new AudioMidiGroup(host, this);
     column->addWidget(audioMidi_);
     setups_ = new SetupsGroup(host, this);
     column->addWidget(setups_);
@@ -70,7 +69,7 @@ void ContentView::showStatusMessage() {
 void ContentView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::bg());
-    HeroBackground::paint(p, QRectF(0, 0, QWidget::width(), HeroBackground::height),
+    HeroBackground::paint(p, QRectF(0, 0, width(), HeroBackground::height),
                           HeroBackground::picture());
 }
 

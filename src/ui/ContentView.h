@@ -13,7 +13,6 @@ namespace tessiro {
 
 class AppHeader;
 class AudioMidiGroup;
-class ComputerKeyboard;
 class CreditsFooter;
 class ElidedLabel;
 class InstrumentSlot;
@@ -26,9 +25,9 @@ class TessiroManager;
 // status line and the credits, over the hero background.
 class ContentView : public QWidget {
   public:
-    static constexpr int width = 1110;
+    static constexpr int fixedWidth = 1110;
 
-    ContentView(TessiroManager& host, ComputerKeyboard& keyboard, QWidget* parent = nullptr);
+    explicit ContentView(TessiroManager& host, QWidget* parent = nullptr);
 
     AppHeader* header() const { return header_; }
     StatusRow* statusRow() const { return statusRow_; }

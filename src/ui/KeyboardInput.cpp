@@ -1,5 +1,6 @@
 #include "ui/KeyboardInput.h"
 
+#include "host/TessiroManager.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/KeyCode.h"
 
@@ -19,13 +20,12 @@ constexpr Qt::KeyboardModifiers commandModifiers =
     Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 }
 
-KeyboardInput::KeyboardInput(QWidget& window, ComputerKeyboard& keyboard,
-                             std::function<void()> startStop)
-    : window_(window), keyboard_(keyboard), startStop_(std::move(startStop)) {
+KeyboardInput::KeyboardInput(QWidget& window, TessiroManager& host, std::function<void()> startStop)
+    : window_(window), host_(host), startStop_(std::move(startStop)) {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive) keyboard_.releaseAllKeyboardNotes();
+                if (state != Qt::ApplicationActive) host_.releaseAllKeyboardNotes();
             });
 }
 
@@ -63,7 +63,7 @@ bool KeyboardInput::eventFilter(QObject* watched, QEvent* event) {
         if (watched != window_.windowHandle()) return false;
         return handleKey(*static_cast<QKeyEvent*>(event));
     case QEvent::WindowDeactivate:
-        if (watched == &window_) keyboard_.releaseAllKeyboardNotes();
+        if (watched == &window_) host_.releaseAllKeyboardNotes();
         return false;
     default:
         return false;
@@ -73,7 +73,7 @@ bool KeyboardInput::eventFilter(QObject* watched, QEvent* event) {
 bool KeyboardInput::handleKey(QKeyEvent& event) {
     const bool textField = textFieldHasFocus();
     KeyEvent key;
-    if (translate(event, textField, key) && keyboard_.handleKey(key)) return true;
+    if (translate(event, textField, key) && host_.handleKey(key)) return true;
 
     if (event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier && !textField) {
         // A held Space toggles once.

@@ -9,15 +9,15 @@ class QWidget;
 
 namespace tessiro {
 
-class ComputerKeyboard;
 struct KeyEvent;
+class TessiroManager;
 
 // Feeds the main window's key presses and releases to the computer keyboard, by physical
 // position, and lets Space start and stop the host. Installed on the application so that it
 // sees every key before any widget does; losing the focus releases every note.
 class KeyboardInput : public QObject {
   public:
-    KeyboardInput(QWidget& window, ComputerKeyboard& keyboard, std::function<void()> startStop);
+    KeyboardInput(QWidget& window, TessiroManager& host, std::function<void()> startStop);
     ~KeyboardInput() override;
 
     // The key event as the computer keyboard sees it; absent for keys off the main block.
@@ -32,7 +32,7 @@ class KeyboardInput : public QObject {
     bool handleKey(QKeyEvent& event);
 
     QWidget& window_;
-    ComputerKeyboard& keyboard_;
+    TessiroManager& host_;
     std::function<void()> startStop_;
 };
 

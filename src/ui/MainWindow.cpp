@@ -39,14 +39,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::build() {
     host_ = makeHost_();
-    content_ = new ContentView(*host_, host_->keyboard(), this);
+    content_ = new ContentView(*host_, this);
     setCentralWidget(content_);
     connect(content_->header()->helpButton(), &HelpButton::clicked, this, [this] {
         if (onHelp) onHelp();
     });
     QPushButton* startStop = content_->statusRow()->startStopButton();
-    keys_ = std::make_unique<KeyboardInput>(*this, host_->keyboard(),
-                                            [startStop] { startStop->click(); });
+    keys_ = std::make_unique<KeyboardInput>(*this, *host_, [startStop] { startStop->click(); });
     layout()->activate();
 }
 

@@ -14,7 +14,7 @@ QVariant tag(std::optional<std::int32_t> uid) {
 }
 } // namespace
 
-MidiInputPicker::MidiInputPicker(QWidget* parent) : QComboBox(parent) {
+MidiInputPicker::MidiInputPicker(QWidget* parent) : NamedComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(6);
     connect(this, &QComboBox::activated, this, [this](int index) {

@@ -2,7 +2,7 @@
 
 #include "midi/MIDISourceInfo.h"
 
-#include <QComboBox>
+#include "ui/NamedComboBox.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,7 @@ namespace tessiro {
 
 // A slot's MIDI input: all inputs, the computer keyboard, or one source; a remembered source
 // that is unplugged stays selected as "Disconnected device".
-class MidiInputPicker : public QComboBox {
+class MidiInputPicker : public NamedComboBox {
   public:
     explicit MidiInputPicker(QWidget* parent = nullptr);
 

@@ -8,7 +8,7 @@
 
 namespace tessiro {
 
-PluginPicker::PluginPicker(QWidget* parent) : QComboBox(parent) {
+PluginPicker::PluginPicker(QWidget* parent) : NamedComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -2,7 +2,7 @@
 
 #include "host/PluginInfo.h"
 
-#include <QComboBox>
+#include "ui/NamedComboBox.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +12,7 @@ namespace tessiro {
 
 // The plug-in menu of a slot row: empty, EXT IN, and the catalogue, plus "Plug-in unavailable"
 // while the slot names a plug-in that is not installed.
-class PluginPicker : public QComboBox {
+class PluginPicker : public NamedComboBox {
   public:
     explicit PluginPicker(QWidget* parent = nullptr);
 

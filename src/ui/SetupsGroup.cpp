@@ -31,6 +31,8 @@ SetupsGroup::SetupsGroup(TessiroManager& host, QWidget* parent)
     grid->setVerticalSpacing(8);
     for (int i = 0; i < 10; ++i) {
         places_[size_t(i)] = new SetupButton(i, this);
+        connect(places_[size_t(i)], &SetupButton::clicked, this,
+                [this, i] { host_.clickSetup(i); });
         grid->addWidget(places_[size_t(i)], i / 5, i % 5);
     }
     for (int c = 0; c < 5; ++c)
@@ -44,6 +46,9 @@ SetupsGroup::SetupsGroup(TessiroManager& host, QWidget* parent)
     rename_->setText(qs(uiTexts::rename));
     delete_ = smallButton(this);
     delete_->setText(qs(uiTexts::remove));
+    connect(save_, &QPushButton::clicked, this, [this] { host_.saveSelectedSetup(); });
+    connect(rename_, &QPushButton::clicked, this, [this] { host_.renameSelectedSetup(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { host_.clearSelectedSetup(); });
     actions->addWidget(save_);
     actions->addWidget(rename_);
     actions->addWidget(delete_);

@@ -7,18 +7,24 @@
 
 namespace tessiro {
 
-QFont Theme::font(double pixels, QFont::Weight weight) {
-    QFont f = QApplication::font();
+namespace {
+
+QFont sized(QFont f, double pixels, QFont::Weight weight) {
     f.setPixelSize(int(pixels + 0.5));
     f.setWeight(weight);
+    // Hinting at small sizes squeezes the accents off capitals ("Ó" drawn as "O").
+    if (pixels < 12) f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
+} // namespace
+
+QFont Theme::font(double pixels, QFont::Weight weight) {
+    return sized(QApplication::font(), pixels, weight);
+}
+
 QFont Theme::monospace(double pixels, QFont::Weight weight) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(int(pixels + 0.5));
-    f.setWeight(weight);
-    return f;
+    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixels, weight);
 }
 
 void Theme::apply(QApplication& app) {
