@@ -1,0 +1,93 @@
+#include "backends/qt/QtDesktop.h"
+#include "backends/qt/QtMainLoop.h"
+#include "ui/Credits.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tessiro;
+
+TEST(QtMainLoop, workPostedFromAnotherThreadRunsOnTheMainThread) {
+    QtMainLoop loop;
+    std::atomic<bool> onMain{false};
+    std::atomic<bool> ran{false};
+    std::thread worker([&] {
+        loop.post([&] {
+            onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ran = true;
+        });
+    });
+    worker.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 2000));
+    EXPECT_TRUE(onMain.load());
+}
+
+TEST(QtMainLoop, aCancelledTaskNeverRunsAndATimerMayCancelItselfWhileRunning) {
+    QtMainLoop loop;
+    bool cancelledRan = false;
+    bool laterRan = false;
+    TaskId cancelled = loop.postAfter(0.01, [&] { cancelledRan = true; });
+    loop.postAfter(0.03, [&] { laterRan = true; });
+    loop.cancel(cancelled);
+    loop.cancel(12345); // unknown ids are ignored
+
+    int ticks = 0;
+    TaskId timer = 0;
+    timer = loop.startTimer(0.005, [&] {
+        if (++ticks == 3) loop.cancel(timer);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 2000));
+    QTest::qWait(50);
+    EXPECT_FALSE(cancelledRan);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(QtDesktop, opensOnlyWebAddresses) {
+    struct Case {
+        const char* url;
+        bool web;
+    };
+    const Case cases[] = {
+        {"https://example.org/releases", true},
+        {"HTTP://example.org", true},
+        {"file:///etc/passwd", false},
+        {"mailto:someone@example.org", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtDesktop::isWebUrl(c.url), c.web) << c.url;
+}
+
+TEST(QtDesktop, namesTheProcessorFamiliesAsTheVersionReportDoes) {
+    EXPECT_EQ(QtDesktop::cpuWordFor("x86_64"), "x86_64");
+    EXPECT_EQ(QtDesktop::cpuWordFor("arm64"), "arm64");
+    EXPECT_EQ(QtDesktop::cpuWordFor("riscv64"), "riscv64");
+    QtDesktop desktop;
+    EXPECT_EQ(desktop.osName(), "Linux");
+    EXPECT_FALSE(desktop.osVersion().empty());
+}
+
+TEST(Credits, theReportLeavesOutAZeroPatchAndABuildEqualToTheVersion) {
+    EXPECT_EQ(Credits::versionReport("Orlo Tessiro", "1.2", std::string("45"), "Linux", "6.5.0",
+                                     "x86_64"),
+              "Orlo Tessiro 1.2 (45) · Linux 6.5 · x86_64");
+    EXPECT_EQ(Credits::versionReport("Orlo Tessiro", "1.2", std::nullopt, "Linux", "6.1.3-18-amd64",
+                                     "arm64"),
+              "Orlo Tessiro 1.2 · Linux 6.1.3 · arm64");
+    struct Case {
+        const char* release;
+        const char* shown;
+    };
+    const Case cases[] = {{"14.5.0", "14.5"}, {"6.1.0-18-amd64", "6.1"}, {"7.3.0-fc-v793", "7.3"},
+                          {"6.5.3", "6.5.3"}, {"6.10", "6.10"},          {"rolling", "rolling"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Credits::systemVersion(c.release), c.shown) << c.release;
+}
