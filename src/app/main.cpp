@@ -63,5 +63,7 @@ int main(int argc, char** argv) {
                      [&window] { window.quit(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.quit(); });
     window.show();
+    window.raise();
+    window.activateWindow();
     return app.exec();
 }

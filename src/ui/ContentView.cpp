@@ -63,6 +63,7 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
 void ContentView::showStatusMessage() {
     const std::string& message = host_.statusMessage.get();
     statusLine_->setText(qs(message));
+    statusLine_->setToolTip(qs(message));
     statusLine_->setVisible(!message.empty());
 }
 

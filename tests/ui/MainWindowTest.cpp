@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -85,6 +86,10 @@ TEST_F(MainWindowUi, anEmptyStatusMessageRemovesTheLineAndALongOneIsCutToOneLine
     EXPECT_GT(window().height(), heightWithout);
     EXPECT_TRUE(line.shownText().endsWith(QChar(0x2026)));
     EXPECT_EQ(line.height(), line.fontMetrics().height());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&line);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+    EXPECT_EQ(spoken->text(QAccessible::Name).size(), 400);
 
     h().statusMessage.set("");
     settle();
@@ -171,6 +176,15 @@ TEST_F(MainWindowUi, theVersionBadgeCopiesTheReportAndSaysSoForOneAndAHalfSecond
     loop.advance(0.2);
     EXPECT_EQ(footer.badge()->text(), "v" TESSIRO_VERSION);
     EXPECT_EQ(footer.badgeColour(), Theme::faint());
+
+    // Resting the pointer on it colours it without a click.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(footer.badge(), &enter);
+    EXPECT_EQ(footer.badgeColour(), Theme::accent());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(footer.badge(), &leave);
+    EXPECT_EQ(footer.badgeColour(), Theme::faint());
+    EXPECT_EQ(desktop.clipboard.find('\n'), std::string::npos);
 }
 
 TEST_F(MainWindowUi, everyControlCarriesAnAccessibleName) {
