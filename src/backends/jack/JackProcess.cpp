@@ -3,6 +3,7 @@
 #include "backends/posix/SystemClock.h"
 
 #include <jack/midiport.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +64,14 @@ bool JackProcess::waitForRetiredMidiPorts() {
 }
 
 int JackProcess::processCallback(jack_nframes_t frames, void* self) {
-    return static_cast<JackProcess*>(self)->process(frames);
+    // jack_client_close() cancels this thread. Held off for the cycle, the cancellation lands in
+    // JACK's own wait instead of in a callback (where it would unwind through noexcept code and
+    // leave the hand-over flags set).
+    int previous = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+    int result = static_cast<JackProcess*>(self)->process(frames);
+    pthread_setcancelstate(previous, nullptr);
+    return result;
 }
 
 // Render thread: never blocks or allocates.
