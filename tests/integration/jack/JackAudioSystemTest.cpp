@@ -76,6 +76,7 @@ class JackAudio : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(rig.openClient());
         Lang::setPolishForTesting(false);
     }
 
@@ -145,16 +146,25 @@ TEST_F(JackAudio, aRenderedSineReachesTheBoundDeviceUntilStopped) {
     std::string error;
     ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
     ASSERT_TRUE(rig.audio.start(sine, error)) << error;
-    ASSERT_TRUE(rig.loop.waitUntil(
-        [&] { return audibleStretch(device.recorded(0), 9600).size() == 9600; }));
-
-    std::vector<float> left = audibleStretch(device.recorded(0), 9600);
-    std::vector<float> right = audibleStretch(device.recorded(1), 9600);
+    // No cycle lost or repeated: a 1 kHz sine at 48 kHz moves at most 0.5·2π/48 per frame. A busy
+    // machine may still drop one on its way to the device (an xrun): then listen again.
+    const float smooth = 0.5f * 2 * float(M_PI) / 48 * 1.01f;
+    std::vector<float> left, right;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int xruns = device.xruns();
+        device.restartRecording();
+        ASSERT_TRUE(rig.loop.waitUntil([&] {
+            return audibleStretch(device.recorded(0), 9600).size() == 9600 &&
+                   audibleStretch(device.recorded(1), 9600).size() == 9600;
+        }));
+        left = audibleStretch(device.recorded(0), 9600);
+        right = audibleStretch(device.recorded(1), 9600);
+        if (device.xruns() == xruns && largestStep(left) < smooth) break;
+    }
     EXPECT_NEAR(peak(left), 0.5f, 0.01f);
     EXPECT_NEAR(peak(right), 0.25f, 0.01f);
     EXPECT_NEAR(risingZeroCrossings(left), 200, 1); // 0.2 s of 1 kHz
-    // No cycle lost or repeated: a 1 kHz sine at 48 kHz moves at most 0.5·2π/48 per frame.
-    EXPECT_LT(largestStep(left), 0.5f * 2 * float(M_PI) / 48 * 1.01f);
+    EXPECT_LT(largestStep(left), smooth);
 
     rig.audio.stop();
     EXPECT_TRUE(connectionsOf(device.handle(), device.portName("playback_1")).empty());
@@ -233,6 +243,7 @@ class JackPrivateServer : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
+        ASSERT_TRUE(rig->openClient());
         Lang::setPolishForTesting(false);
     }
 

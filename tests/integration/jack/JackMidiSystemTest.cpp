@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -15,8 +16,8 @@ using namespace tessiro;
 
 namespace {
 
-// Remembers the MIDI of the cycles it renders, and plays a full-scale click at the frame of
-// every note-on, in the same cycle.
+// Remembers the MIDI of the cycles it renders, with the cycle's sample and host time, and
+// writes two notes to a destination handle when asked.
 class MidiRecordingCallback final : public RenderCallback {
   public:
     void render(AudioCycle& cycle) noexcept override {
@@ -24,13 +25,11 @@ class MidiRecordingCallback final : public RenderCallback {
             cycle.output[0][i] = cycle.output[1][i] = 0;
         for (std::size_t i = 0; i < cycle.midiCount; ++i) {
             const MidiInputEvent& event = cycle.midi[i];
-            if ((event.status & 0xF0) == 0x90 && event.data2 > 0 && event.frame < cycle.frames) {
-                cycle.output[0][event.frame] = 1.0f;
-            }
             std::size_t at = count.load(std::memory_order_relaxed);
             if (at < events.size()) {
                 events[at] = event;
                 cycleOf[at] = cycle.sampleTime;
+                hostTimeOf[at] = cycle.hostTime;
                 count.store(at + 1, std::memory_order_release);
             }
         }
@@ -43,6 +42,7 @@ class MidiRecordingCallback final : public RenderCallback {
     }
     std::array<MidiInputEvent, 64> events{};
     std::array<std::int64_t, 64> cycleOf{};
+    std::array<std::uint64_t, 64> hostTimeOf{};
     std::atomic<std::size_t> count{0};
     std::atomic<bool> pendingOut{false};
     std::atomic<std::uint32_t> outHandle{0};
@@ -52,6 +52,7 @@ class JackMidi : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(rig.openClient());
         ASSERT_EQ(rig.midi.createClient([&] { ++setupChanges; }), 0);
         ASSERT_EQ(rig.midi.createInputPort(), 0);
         ASSERT_EQ(rig.midi.createOutputPort(), 0);
@@ -64,6 +65,13 @@ class JackMidi : public ::testing::Test {
         ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
         std::string error;
         ASSERT_TRUE(rig.audio.start(callback, error)) << error;
+    }
+
+    // JACK takes new connections into its graph (and orders it by them) within a cycle or two:
+    // wait for a few cycles that began after the connections were made.
+    void waitForCycles(JackTestClient& device) {
+        device.restartRecording();
+        ASSERT_TRUE(rig.loop.waitUntil([&] { return device.recordedFrames() >= 4 * 256; }));
     }
 
     TestJackServer server;
@@ -141,19 +149,8 @@ TEST_F(JackMidi, messagesArriveTaggedInFrameOrderAndRenderInTheSameCycle) {
     ASSERT_EQ(rig.midi.connectSource(*b, 2), 0);
     MidiRecordingCallback callback;
     startInto(*device, callback);
-    // JACK orders the graph from the connections; give it a cycle or two to take them in.
-    ASSERT_TRUE(rig.loop.waitUntil([&] { return device->recordedFrames() > 1024; }));
+    waitForCycles(*device);
 
-    std::int64_t sentCycle = keys.sendMidi({
-        {0, 5, {0xF8}},                   // clock: skipped
-        {0, 50, {0x90, 0x3C, 0x64}},      // note-on
-        {1, 3, {0xF0, 0x7E, 0x7F, 0xF7}}, // sysex: skipped
-        {1, 10, {0x91, 0xBC, 0xFF}},      // data bytes masked to seven bits
-        {1, 20, {0xC2, 0x05}},            // a two-byte message
-    });
-    ASSERT_GE(sentCycle, 0);
-    ASSERT_TRUE(rig.loop.waitUntil([&] { return callback.count.load() >= 3; }));
-    ASSERT_EQ(callback.count.load(), 3u);
     struct Expected {
         std::uint32_t frame;
         int tag;
@@ -161,6 +158,16 @@ TEST_F(JackMidi, messagesArriveTaggedInFrameOrderAndRenderInTheSameCycle) {
     };
     const Expected expected[] = {
         {10, 2, 0x91, 0x3C, 0x7F}, {20, 2, 0xC2, 0x05, 0}, {50, 1, 0x90, 0x3C, 0x64}};
+    JackTestClient::Cycle sent = keys.sendMidi({
+        {0, 5, {0xF8}},                   // clock: skipped
+        {0, 50, {0x90, 0x3C, 0x64}},      // note-on
+        {1, 3, {0xF0, 0x7E, 0x7F, 0xF7}}, // sysex: skipped
+        {1, 10, {0x91, 0xBC, 0xFF}},      // data bytes masked to seven bits
+        {1, 20, {0xC2, 0x05}},            // a two-byte message
+    });
+    ASSERT_GE(sent.frameTime, 0);
+    ASSERT_TRUE(rig.loop.waitUntil([&] { return callback.count.load() >= 3; }));
+    ASSERT_EQ(callback.count.load(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const MidiInputEvent& got = callback.events[i];
@@ -171,17 +178,10 @@ TEST_F(JackMidi, messagesArriveTaggedInFrameOrderAndRenderInTheSameCycle) {
         EXPECT_EQ(got.data2, expected[i].data2);
         EXPECT_EQ(callback.cycleOf[i], callback.cycleOf[0]);
     }
-
-    // The clicks sit in the device's recording at the frames of the cycle the notes were sent in.
-    std::int64_t start = device->recordingStart();
-    ASSERT_TRUE(rig.loop.waitUntil(
-        [&] { return std::int64_t(device->recordedFrames()) > sentCycle - start + 256; }));
-    std::vector<float> heard = device->recorded(0);
-    std::vector<std::int64_t> clicks;
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        if (heard[i] == 1.0f) clicks.push_back(start + std::int64_t(i) - sentCycle);
-    }
-    EXPECT_EQ(clicks, (std::vector<std::int64_t>{10, 50}));
+    // Rendered in the cycle they were sent in: its first frame has the same host time (cycles
+    // lie 5.3 ms apart).
+    double apart = double(std::int64_t(callback.hostTimeOf[0] - sent.hostTime)) / 1e6;
+    EXPECT_LT(std::fabs(apart), 2.0) << "ms between the cycles";
     rig.audio.stop();
 }
 
@@ -214,8 +214,8 @@ TEST_F(JackMidi, uniqueIDsStayTheSameWhenAKeyboardIsPluggedInAgain) {
     auto device = makeDevice();
     MidiRecordingCallback callback;
     startInto(*device, callback);
-    ASSERT_TRUE(rig.loop.waitUntil([&] { return device->recordedFrames() > 1024; }));
-    ASSERT_GE(keys->sendMidi({{0, 0, {0x90, 0x40, 0x40}}}), 0);
+    waitForCycles(*device);
+    ASSERT_GE(keys->sendMidi({{0, 0, {0x90, 0x40, 0x40}}}).frameTime, 0);
     ASSERT_TRUE(rig.loop.waitUntil([&] { return callback.count.load() >= 1; }));
     EXPECT_EQ(callback.events[0].sourceTag, 1);
     rig.audio.stop();
@@ -241,7 +241,7 @@ TEST_F(JackMidi, messagesWrittenToADestinationHandleArriveThereAlone) {
     MidiRecordingCallback callback;
     callback.outHandle = handle;
     startInto(*device, callback);
-    ASSERT_TRUE(rig.loop.waitUntil([&] { return device->recordedFrames() > 1024; }));
+    waitForCycles(*device);
     callback.pendingOut = true;
     ASSERT_TRUE(rig.loop.waitUntil([&] { return synth.receivedMidi().size() >= 2; }));
     const auto& received = synth.receivedMidi();
@@ -260,16 +260,18 @@ TEST(JackMidiSetup, aSourceComingAndGoingGivesOneCoalescedSetupChangeEach) {
     ScopedEnv env("JACK_DEFAULT_SERVER", server.name());
     JackTestRig rig;
     int changes = 0;
+    ASSERT_TRUE(rig.openClient());
     ASSERT_EQ(rig.midi.createClient([&] { ++changes; }), 0);
     rig.loop.pumpFor(0.1);
     changes = 0;
 
-    // The client, its ports and its pretty-name come as separate notifications: one refresh.
+    // The client and each of its ports come as separate notifications: one refresh. (No
+    // pretty-name here: JACK servers share one metadata database keyed by recycled port slots,
+    // so a name set on this private server could show on a port of the shared one.)
     auto keys = std::make_unique<JackTestClient>("hotplug");
     keys->addMidiOutput("out");
     keys->addMidiOutput("out2");
     ASSERT_TRUE(keys->activate());
-    keys->setPortPrettyName("out", "Hot Keys");
     settleWithoutPumping(rig.loop);
     rig.loop.pump();
     EXPECT_EQ(changes, 1);

@@ -7,13 +7,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tessiro {
 
@@ -25,6 +24,25 @@ bool exited(pid_t pid) {
 }
 
 } // namespace
+
+// JACK servers of one user share their registry, metadata database and files, and one that
+// starts or stops while another does the same can break it: private servers take turns.
+bool DummyJackServer::lockPrivateServers(std::chrono::steady_clock::time_point deadline) {
+    if (lockFd_ >= 0) return true;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessiro-private-jack.lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    lockFd_ = fd;
+    return true;
+}
 
 DummyJackServer::DummyJackServer() {
     static std::atomic<int> counter{0};
@@ -46,8 +64,10 @@ bool DummyJackServer::answers() const {
 
 bool DummyJackServer::start(double timeoutSeconds) {
     if (pid_ > 0) return true;
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(timeoutSeconds));
+    if (!lockPrivateServers(deadline)) return false;
     std::vector<std::string> args = {"jackd", "-n",    name_, "--no-realtime", "-d", "dummy",
                                      "-r",    "48000", "-p",  "256",           "-C", "2",
                                      "-P",    "2"};
@@ -57,16 +77,20 @@ bool DummyJackServer::start(double timeoutSeconds) {
     argv.push_back(nullptr);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-    // A server that just went away may still be registered for a moment: try again then.
+    // A server that just went away may still be registered for a moment, and JACK allows only a
+    // few servers at once: try again until the time-out.
     while (std::chrono::steady_clock::now() < deadline) {
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        int spawned = posix_spawnp(&pid, "jackd", &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        if (spawned != 0) return false;
+        pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            // Ends with the test process, also when that one crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp("jackd", argv.data());
+            _exit(127);
+        }
         while (std::chrono::steady_clock::now() < deadline) {
             if (exited(pid)) {
                 pid = -1;

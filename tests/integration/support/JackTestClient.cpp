@@ -1,5 +1,7 @@
 #include "integration/support/JackTestClient.h"
 
+#include "backends/posix/SystemClock.h"
+
 #include <jack/metadata.h>
 #include <jack/midiport.h>
 #include <jack/session.h>
@@ -22,10 +24,24 @@ std::string JackTestClient::uniqueName(std::string_view prefix) {
 
 JackTestClient::JackTestClient(const std::string& name, double recordSeconds)
     : name_(name), recordCapacity_(std::size_t(recordSeconds * 48000)) {
-    jack_status_t status{};
-    client_ =
-        jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName), &status);
-    if (client_) jack_set_process_callback(client_, &JackTestClient::processCallback, this);
+    // While another JACK server of this user starts or stops, opening may fail for a moment.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName),
+                                   &status);
+        if (client_ || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!client_) return;
+    jack_set_process_callback(client_, &JackTestClient::processCallback, this);
+    jack_set_xrun_callback(
+        client_,
+        [](void* self) {
+            static_cast<JackTestClient*>(self)->xruns_.fetch_add(1);
+            return 0;
+        },
+        this);
 }
 
 JackTestClient::~JackTestClient() {
@@ -137,24 +153,25 @@ jack_port_t* JackTestClient::find(std::string_view shortName) const {
     return nullptr;
 }
 
-std::int64_t JackTestClient::sendMidi(std::vector<MidiMessage> messages, double timeoutSeconds) {
+JackTestClient::Cycle JackTestClient::sendMidi(std::vector<MidiMessage> messages,
+                                               double timeoutSeconds) {
     std::stable_sort(messages.begin(), messages.end(),
                      [](const MidiMessage& a, const MidiMessage& b) { return a.frame < b.frame; });
     Batch batch;
     for (const MidiMessage& m : messages) {
-        if (batch.count == maxBatch || m.bytes.size() > maxBytes) return -1;
+        if (batch.count == maxBatch || m.bytes.size() > maxBytes) return {};
         RawMidi& raw = batch.messages[batch.count++];
         raw.port = m.port;
         raw.frame = m.frame;
         raw.size = std::uint8_t(m.bytes.size());
         std::copy(m.bytes.begin(), m.bytes.end(), raw.bytes.begin());
     }
-    if (!toSend_.try_enqueue(batch)) return -1;
+    if (!toSend_.try_enqueue(batch)) return {};
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    std::int64_t cycle = -1;
+    Cycle cycle;
     while (!sentCycles_.try_dequeue(cycle)) {
-        if (std::chrono::steady_clock::now() > deadline) return -1;
+        if (std::chrono::steady_clock::now() > deadline) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return cycle;
@@ -252,7 +269,12 @@ int JackTestClient::process(jack_nframes_t frames) noexcept {
             jack_midi_event_write(buffer, std::min<jack_nframes_t>(m.frame, frames - 1),
                                   m.bytes.data(), m.size);
         }
-        sentCycles_.try_enqueue(cycleStart);
+        Cycle sent;
+        sent.frameTime = cycleStart;
+        std::uint64_t late =
+            std::uint64_t(double(jack_frames_since_cycle_start(client_)) / rate * 1e9);
+        sent.hostTime = SystemClock().hostTicks() - late;
+        sentCycles_.try_enqueue(sent);
     }
 
     if (long delay = delayMicros_.load(std::memory_order_relaxed); delay > 0)

@@ -54,6 +54,10 @@ class JackTestClient {
     bool setPrettyName(const std::string& pretty);
     bool setPortPrettyName(std::string_view shortName, const std::string& pretty);
 
+    // Xruns the server reported since this client opened. A busy machine causes them; a test
+    // that compares cycles retries when one happened meanwhile.
+    int xruns() const { return xruns_.load(); }
+
     // Makes every process cycle take this long (to cause an overload).
     void setProcessDelay(double seconds) { delayMicros_.store(long(seconds * 1e6)); }
 
@@ -63,9 +67,14 @@ class JackTestClient {
         std::uint32_t frame = 0;
         std::vector<std::uint8_t> bytes;
     };
-    // Test thread: sends the messages together in the next cycle (in frame order per port).
-    // Returns the JACK frame time of that cycle's first frame once it went out, or -1.
-    std::int64_t sendMidi(std::vector<MidiMessage> messages, double timeoutSeconds = 5);
+    // The cycle in which messages went out.
+    struct Cycle {
+        std::int64_t frameTime = -1; // JACK frame time of its first frame; -1: nothing was sent
+        std::uint64_t hostTime = 0;  // CLOCK_MONOTONIC nanoseconds of its first frame
+    };
+    // Test thread: sends the messages together in the next cycle (in frame order per port) and
+    // waits until they went out.
+    Cycle sendMidi(std::vector<MidiMessage> messages, double timeoutSeconds = 5);
     struct ReceivedMidi {
         MidiMessage message;
         std::int64_t cycleStart = 0; // JACK frame time of the cycle's first frame
@@ -118,12 +127,13 @@ class JackTestClient {
     std::vector<jack_uuid_t> prettySubjects_;
 
     std::atomic<long> delayMicros_{0};
+    std::atomic<int> xruns_{0};
     std::atomic<bool> restartRequested_{false};
     std::atomic<std::size_t> recordedFrames_{0};
     std::atomic<std::int64_t> recordingStart_{-1};
 
     moodycamel::ReaderWriterQueue<Batch> toSend_{64};
-    moodycamel::ReaderWriterQueue<std::int64_t> sentCycles_{64};
+    moodycamel::ReaderWriterQueue<Cycle> sentCycles_{64};
     moodycamel::ReaderWriterQueue<RawMidi> received_{4096};
     std::vector<ReceivedMidi> receivedSoFar_;
 };

@@ -18,6 +18,13 @@ struct JackTestRig {
     JackAudioSystem audio{backend};
     JackMidiSystem midi{backend};
 
+    // Opens the backend's client, trying again for a while: opening may fail for a moment while
+    // another JACK server of this user starts or stops (the backend itself tries again on its
+    // next call).
+    bool openClient(double timeoutSeconds = 5) {
+        return loop.waitUntil([&] { return backend.client() != nullptr; }, timeoutSeconds);
+    }
+
     // The listed audio device with this uid.
     std::optional<AudioDeviceDescription> device(const std::string& uid) {
         std::vector<AudioDeviceDescription> list;
