@@ -8,8 +8,8 @@
 namespace tessiro {
 
 // Binary property list, version 1.0. Absent when the value cannot be serialised: a string or
-// key that is not UTF-8 or holds a NUL, nesting deeper than 512, a date outside 1933-2069 or
-// not finite. Dates keep whole seconds exactly and fractions to about a microsecond.
+// key that is not UTF-8 or holds a NUL, nesting deeper than 512, a date not finite or more than
+// 2^31 seconds from 2001. Dates keep whole seconds exactly and fractions to about a microsecond.
 std::optional<Bytes> encodeBinaryPlist(const PlistValue& value);
 std::optional<Bytes> encodeBinaryPlist(const PlistDictionary& dictionary);
 
