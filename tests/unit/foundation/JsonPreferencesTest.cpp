@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -112,9 +113,14 @@ TEST(JsonPreferences, theFileIsOneJsonObjectWrittenAtOnceOnEveryChange) {
   "x": 2.0
 }
 )");
+    // A change replaces the file by a new one instead of rewriting it in place.
+    const auto before = folder / "before.json";
+    std::filesystem::create_hard_link(file, before);
     prefs.remove("blob");
     prefs.remove("never there");
-    EXPECT_EQ(JsonPreferences(file).contains("blob"), false);
+    EXPECT_FALSE(JsonPreferences(file).contains("blob"));
+    EXPECT_NE(readText(before).find("base64"), std::string::npos);
+    std::filesystem::remove(before);
     EXPECT_EQ(filesIn(folder.path()), std::vector{file}); // no temporary files left behind
 }
 

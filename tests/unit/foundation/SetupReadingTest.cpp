@@ -53,7 +53,7 @@ TEST(SetupReading, aHandWrittenFileReadsWhateverItsLayout) {
     EXPECT_EQ(setup->slots[0].state, (PlistDictionary{{"k", "a/b"}}));
 }
 
-TEST(SetupReading, readableFiles) {
+TEST(SetupReading, filesWithFewSlotsOrUnknownMembersRead) {
     struct Case {
         const char* what;
         std::string json;
@@ -79,7 +79,7 @@ TEST(SetupReading, readableFiles) {
     }
 }
 
-TEST(SetupReading, unreadableFiles) {
+TEST(SetupReading, anyOfTheseFlawsMakesTheWholeFileUnreadable) {
     struct Case {
         const char* what;
         std::string json;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 using namespace tessiro;
 
 TEST(SetupStore, placesAreNumberedFromOneInTheZestawyFolder) {
