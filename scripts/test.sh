@@ -28,6 +28,8 @@ status=0
 ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
 # TSan needs the address space laid out without randomisation on recent kernels.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure -j "$jobs" || status=1
-ctest --test-dir build/debug --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE integration || status=1
+# One at a time: the integration tests share real servers and the machine's timing.
+ctest --test-dir build/debug --output-on-failure -L integration || status=1
 rm -rf "$scratch"
 exit $status

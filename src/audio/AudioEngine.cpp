@@ -183,6 +183,20 @@ void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
     fn();
 }
 
+bool AudioEngine::waitForCycle(double timeoutSeconds) {
+    // Even: between cycles; a whole cycle after now ends at the second even value from here.
+    std::uint64_t epoch = impl_->renderEpoch.load();
+    std::uint64_t target = epoch + (epoch % 2 == 1 ? 3 : 2);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(timeoutSeconds));
+    while (impl_->renderEpoch.load() < target) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(pauseWaitStep);
+    }
+    return true;
+}
+
 void AudioEngine::waitForTaps() {
     if (!impl_->running) return;
     std::vector<std::pair<const TapRing*, std::uint64_t>> marks;

@@ -53,6 +53,10 @@ public:
     // Runs fn while the render thread leaves that slot alone (silent meanwhile), e.g. to
     // restore a state into a running instance.
     void withSlotPaused(int slot, const std::function<void()>& fn);
+    // Main thread: waits until a whole cycle has run after this call, so that what the main
+    // thread queued for the render thread has been acted on. False when no cycle came in time
+    // (the audio system is not cycling).
+    bool waitForCycle(double timeoutSeconds);
     // Frees retired plans and instances the render thread has let go of.
     void collect();
 

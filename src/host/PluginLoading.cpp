@@ -133,8 +133,9 @@ void TessiroManager::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot
 void TessiroManager::unload(InstrumentSlot& slot, bool saveState) {
     if (slot.hold) {
         slot.setHold(false);
-        // Let the render thread release the held notes while the instrument is still routed.
-        if (engine_ && engine_->isAttached(slot.id)) engine_->withSlotPaused(slot.id, [] {});
+        // The render thread releases the held notes at its next cycle, through the routes that
+        // still lead to this instrument: let that cycle run before the routes change.
+        if (engine_ && engine_->isAttached(slot.id)) engine_->waitForCycle(0.05);
     }
     ++slot.loadToken;
     if (slot.unit) {

@@ -99,39 +99,17 @@ void JsonWriter::quoted(std::string_view s) {
             }
             continue;
         }
-        switch (c) {
-        case '"':
-            out_ += "\\\"";
-            break;
-        case '\\':
-            out_ += "\\\\";
-            break;
-        case '/':
-            out_ += "\\/";
-            break;
-        case '\b':
-            out_ += "\\b";
-            break;
-        case '\f':
-            out_ += "\\f";
-            break;
-        case '\n':
-            out_ += "\\n";
-            break;
-        case '\r':
-            out_ += "\\r";
-            break;
-        case '\t':
-            out_ += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                out_ += "\\u00";
-                out_ += hex[c >> 4];
-                out_ += hex[c & 0xF];
-            } else {
-                out_ += char(c);
-            }
+        static constexpr std::string_view escaped = "\"\\/\b\f\n\r\t";
+        static constexpr std::string_view letters = "\"\\/bfnrt";
+        if (auto k = escaped.find(char(c)); k != std::string_view::npos) {
+            out_ += '\\';
+            out_ += letters[k];
+        } else if (c < 0x20) {
+            out_ += "\\u00";
+            out_ += hex[c >> 4];
+            out_ += hex[c & 0xF];
+        } else {
+            out_ += char(c);
         }
         ++i;
     }

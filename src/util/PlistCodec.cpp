@@ -5,6 +5,7 @@
 #include <plist/plist.h>
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,8 @@ std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
 
 // libplist 2.2 trusts a binary property list too much: it recurses once per nesting level,
 // parses a shared object again at every reference (a small file can expand without bound) and
-// reads odd-sized fields past their end. So every object it will reach is checked here first:
-// markers, sizes and references inside the file, depth, and the number of values it expands to.
+// checks few sizes. So every object it will reach is checked here first: markers, sizes and
+// references inside the file, depth, and the number of values it expands to.
 bool binaryWithinLimits(const Bytes& d) {
     constexpr std::size_t headerSize = 8, trailerSize = 32;
     if (d.size() < headerSize + 1 + trailerSize || std::memcmp(d.data(), "bplist00", 8) != 0) {
@@ -53,8 +54,9 @@ bool binaryWithinLimits(const Bytes& d) {
     const std::uint64_t objects = readBigEndian(trailer + 8, 8);
     const std::uint64_t root = readBigEndian(trailer + 16, 8);
     const std::uint64_t table = readBigEndian(trailer + 24, 8);
-    auto supported = [](unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; };
-    if (!supported(offsetSize) || !supported(refSize)) return false;
+    // libplist writes 3-byte offsets too. It reads odd sizes as 8 bytes, which the trailer
+    // behind every table and reference keeps inside the buffer.
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
     const std::uint64_t tableEnd = d.size() - trailerSize;
     if (objects == 0 || root >= objects || table < headerSize || table >= tableEnd) return false;
     if (objects > (tableEnd - table) / offsetSize) return false;
@@ -100,9 +102,12 @@ bool binaryWithinLimits(const Bytes& d) {
         case 0x2:
             if ((info != 2 && info != 3) || !fits(1u << info, 1)) return false;
             break;
-        case 0x3:
+        case 0x3: { // libplist 2.2 holds dates as 32-bit seconds and garbles any others
             if (info != 3 || !fits(8, 1)) return false;
+            const double seconds = std::bit_cast<double>(readBigEndian(&d[pos], 8));
+            if (!(seconds > INT32_MIN - 1.0 && seconds < INT32_MAX + 1.0)) return false;
             break;
+        }
         case 0x4: {
             auto n = count();
             if (!n || !fits(*n, 1)) return false;
@@ -146,8 +151,10 @@ bool binaryWithinLimits(const Bytes& d) {
 // libplist 2.2 parses XML without recursion but frees the tree (also after a syntax error)
 // recursively. Every container begins with "<array" or "<dict" somewhere in the text, so
 // counting those bounds the depth whatever the parser makes of comments, quotes or errors.
+// A NUL byte (never valid XML) would trip an assertion in libplist's string getters.
 bool xmlWithinLimits(const Bytes& d) {
     std::string_view text(reinterpret_cast<const char*>(d.data()), d.size());
+    if (text.find('\0') != std::string_view::npos) return false;
     std::size_t containers = 0, tags = 0;
     for (std::size_t at = text.find('<'); at != std::string_view::npos;
          at = text.find('<', at + 1)) {
@@ -196,7 +203,11 @@ bool fromNode(plist_t node, int depth, PlistValue& out) {
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        out = PlistDate{sec + usec / 1e6};
+        // libplist 2.2 hands out the fraction without its sign; before 2001 it counts back.
+        // (Within the first second before 2001 the sign is lost for good.)
+        if (usec <= -1000000 || usec >= 1000000) return false;
+        const double fraction = std::abs(usec) / 1e6;
+        out = PlistDate{sec < 0 ? sec - fraction : sec + fraction};
         return true;
     }
     case PLIST_DATA: {
@@ -289,15 +300,15 @@ NodePtr toNode(const PlistValue& value, int depth) {
     }
     if (auto* date = std::get_if<PlistDate>(&v)) {
         // libplist 2.2 keeps dates as 32-bit seconds plus microseconds.
-        constexpr double limit = 2147483647.0;
-        if (!std::isfinite(date->seconds) || std::fabs(date->seconds) >= limit) return {};
+        constexpr double first = INT32_MIN, last = INT32_MAX;
+        if (!std::isfinite(date->seconds)) return {};
         double whole = std::trunc(date->seconds);
         auto usec = std::llround((date->seconds - whole) * 1e6);
         if (usec == 1000000 || usec == -1000000) {
             whole += usec > 0 ? 1 : -1;
             usec = 0;
         }
-        if (std::fabs(whole) >= limit) return {};
+        if (whole < first || whole > last) return {};
         return NodePtr(plist_new_date(std::int32_t(whole), std::int32_t(usec)));
     }
     return {};

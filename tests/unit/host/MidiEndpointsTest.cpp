@@ -1,5 +1,9 @@
 #include "unit/support/HostFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace tessiro;
 using namespace tessiro::test;
 
@@ -116,4 +120,31 @@ TEST_F(MidiEndpoints, holdOffWhileCallbacksAreSuppressedStillReleasesTheHeldNote
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].bytes[0], 0x80);
     EXPECT_EQ(received[1].bytes[1], 60);
+}
+
+TEST_F(MidiEndpoints, unloadingASlotOnHoldReleasesItsNotesToTheInstrumentThatHoldsThem) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    h.slot(0).setHold(true);
+    audio.runCycle(64, {{0, 1, 0x90, 64, 100}, {10, 1, 0x80, 64, 0}});
+    auto held = h.slot(0).unit;
+    auto* sine = sineIn(0);
+
+    std::atomic<bool> done{false};
+    // Cycles a device period apart, as a sound card runs them.
+    std::thread cycles([&] {
+        while (!done) {
+            audio.runCycle(64);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    h.slot(0).setPluginID(idOf(organ));
+    done = true;
+    cycles.join();
+    auto received = sine->receivedMidi();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].bytes[0], 0x80);
+    EXPECT_EQ(received[1].bytes[1], 64);
+    EXPECT_FALSE(h.slot(0).hold.get());
 }

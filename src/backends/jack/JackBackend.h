@@ -1,0 +1,112 @@
+#pragma once
+
+#include "backends/jack/JackProcess.h"
+#include "host/platform/MainLoop.h"
+
+#include <jack/jack.h>
+#include <jack/metadata.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessiro {
+
+// The one JACK client "Tessiro", shared by JackAudioSystem and JackMidiSystem (destroy those
+// first). The client is opened on first need and never starts a server; when the server shuts
+// down it is closed, and the next need tries to open it again. JACK's notifications arrive on
+// its own threads and are posted to the main loop. Main thread unless said otherwise.
+class JackBackend {
+  public:
+    explicit JackBackend(MainLoop& loop);
+    ~JackBackend();
+    JackBackend(const JackBackend&) = delete;
+    JackBackend& operator=(const JackBackend&) = delete;
+
+    // The active client, opened now when there is none; null when no server answers.
+    jack_client_t* client();
+    // The active client if there is one; never opens.
+    jack_client_t* currentClient() const { return client_; }
+    // Why the last open failed: JackStatus bits (never 0 after a failure).
+    int openStatus() const { return openStatus_; }
+    // Counts the clients opened so far; ports and connections belong to one generation.
+    std::uint64_t generation() const { return generation_; }
+    // The name the server gave Tessiro's client ("Tessiro", or "Tessiro-01" beside another).
+    const std::string& clientName() const { return clientName_; }
+    bool isOwnPort(std::string_view fullName) const;
+
+    JackProcess& process() { return process_; }
+    // Tessiro's master outputs, 0 = left and 1 = right; null without a client.
+    jack_port_t* masterOutput(int side) const { return master_[side & 1]; }
+
+    // Connections Tessiro makes for MIDI: losing one that Tessiro did not undo itself is a MIDI
+    // setup change. connectWatched() answers 0 when connected (also when already connected).
+    int connectWatched(const std::string& from, const std::string& to);
+    void disconnectWatched(jack_port_t* ownPort);
+
+    // Main thread: buffer size or sample rate changed, or the server shut down.
+    void setConfigurationChangedHandler(std::function<void()> handler);
+    // Main thread: a port of this client went away, or the client itself did.
+    void setClientGoneHandler(std::function<void(const std::string& client)> handler);
+    // Main thread: ports or clients came or went, or were renamed; one call per burst.
+    void setMidiSetupChangedHandler(std::function<void()> handler);
+    // JACK's notification thread: an xrun.
+    void setOverloadHandler(std::function<void()> handler);
+
+  private:
+    bool open();
+    void close();
+    void installCallbacks();
+    void postToMain(std::function<void(JackBackend&)> work);
+    void postMidiSetupChanged();
+    void handleShutdown();
+
+    // JACK notification threads.
+    static void onShutdown(void* self);
+    static void onInfoShutdown(jack_status_t, const char*, void* self);
+    static int onBufferSize(jack_nframes_t frames, void* self);
+    static int onSampleRate(jack_nframes_t rate, void* self);
+    static int onXrun(void* self);
+    static void onClientRegistration(const char* name, int registered, void* self);
+    static void onPortRegistration(jack_port_id_t port, int registered, void* self);
+    static void onPortRename(jack_port_id_t port, const char*, const char*, void* self);
+    static void onPortConnect(jack_port_id_t a, jack_port_id_t b, int connected, void* self);
+    static void onPropertyChange(jack_uuid_t, const char* key, jack_property_change_t, void* self);
+
+    MainLoop& loop_;
+    // Posted work checks it so that nothing runs once the backend is gone.
+    std::shared_ptr<JackBackend*> alive_;
+
+    jack_client_t* client_ = nullptr;
+    // What the notification threads read: stored (release) after clientName_ and master_ are
+    // set and before any callback is installed.
+    std::atomic<jack_client_t*> callbackClient_{nullptr};
+    std::string clientName_;
+    jack_port_t* master_[2] = {nullptr, nullptr};
+    int openStatus_ = 0;
+    std::uint64_t generation_ = 0;
+    JackProcess process_;
+
+    std::atomic<bool> shutdownSeen_{false};
+    std::atomic<bool> midiRefreshPending_{false};
+    std::atomic<jack_nframes_t> bufferSize_{0};
+    std::atomic<jack_nframes_t> sampleRate_{0};
+
+    std::function<void()> configurationChanged_;
+    std::function<void(const std::string&)> clientGone_;
+    std::function<void()> midiSetupChanged_;
+
+    std::mutex overloadMutex_; // main thread sets, notification thread calls
+    std::function<void()> overload_;
+
+    std::mutex watchedMutex_; // main thread edits, notification thread checks
+    std::set<std::pair<std::string, std::string>> watched_;
+};
+
+} // namespace tessiro

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "host/platform/AudioSystem.h"
+#include "util/RealtimeSnapshot.h"
+
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessiro {
+
+// Tessiro's MIDI ports as the process thread sees them; replaced as a whole.
+struct JackMidiPorts {
+    struct Input {
+        jack_port_t* port = nullptr;
+        int tag = 0;
+    };
+    std::vector<Input> inputs;
+    // Destination handle n writes to outputs[n - 1].
+    std::vector<jack_port_t*> outputs;
+};
+
+// Everything the JACK process thread touches, in one place. The main thread attaches it to a
+// client before activation, hands render callbacks and port sets over, and detaches it once the
+// client is closed.
+class JackProcess final : private MidiOutputWriter {
+  public:
+    static constexpr std::size_t maxMidiEvents = 1024; // per cycle, beyond that dropped
+    static constexpr std::size_t maxMidiOutputs = 64;  // destination handles in one port set
+
+    JackProcess() = default;
+    JackProcess(const JackProcess&) = delete;
+    JackProcess& operator=(const JackProcess&) = delete;
+
+    // Main thread, while no process thread runs.
+    void attach(jack_client_t* client, jack_port_t* left, jack_port_t* right);
+    void detach();
+
+    // Main thread: from the next cycle on, the callback renders every cycle.
+    void startRendering(RenderCallback& callback);
+    // Main thread: returns once the callback has left and will not be called again.
+    void stopRendering();
+    bool isRendering() const { return callback_.load() != nullptr; }
+
+    // Main thread. A replaced set stays valid until waitForRetiredMidiPorts() says it is free.
+    void publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports);
+    const JackMidiPorts* midiPorts() const { return midiPorts_.latest(); }
+    // Main thread: true once the process thread holds no replaced set (waits a bounded time).
+    bool waitForRetiredMidiPorts();
+
+    static int processCallback(jack_nframes_t frames, void* self);
+
+  private:
+    int process(jack_nframes_t frames) noexcept;
+    std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
+    void prepareMidiOutputs(const JackMidiPorts* ports, jack_nframes_t frames) noexcept;
+    std::int64_t advanceFrameTime() noexcept;
+    void write(std::uint32_t destination, std::uint32_t frame, const std::uint8_t* bytes,
+               std::size_t length) noexcept override;
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* master_[2] = {nullptr, nullptr};
+    RealtimeSnapshot<JackMidiPorts> midiPorts_;
+
+    // stopRendering() clears callback_ and then waits while inCallback_ is set; process() sets
+    // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one
+    // of them always sees the other's store.
+    std::atomic<RenderCallback*> callback_{nullptr};
+    std::atomic<bool> inCallback_{false};
+    std::atomic<std::uint64_t> startCount_{0};
+
+    // Process thread only.
+    std::array<MidiInputEvent, maxMidiEvents> events_{};
+    std::array<void*, maxMidiOutputs> outBuffers_{};
+    std::array<jack_nframes_t, maxMidiOutputs> lastOutFrame_{};
+    std::size_t outCount_ = 0;
+    jack_nframes_t cycleFrames_ = 0;
+    bool frameTimeKnown_ = false;
+    jack_nframes_t lastFrameTime_ = 0;
+    std::int64_t frameTime_ = 0;      // jack_last_frame_time without its 32-bit wrap
+    std::int64_t startFrameTime_ = 0; // frameTime_ of the first cycle after the latest start
+    std::uint64_t seenStartCount_ = 0;
+};
+
+} // namespace tessiro
