@@ -13,7 +13,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 scripts/install-deps.sh
-scripts/build.sh release --target tessiro
+scripts/build.sh release
 app=build/release/src/tessiro
 
 # Our own test instrument first, then the usual LV2 folders (LV2_PATH replaces lilv's defaults).
