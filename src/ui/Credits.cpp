@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include <cctype>
+#include <charconv>
 #include <vector>
 
 namespace tessiro {
@@ -40,25 +40,26 @@ std::string Credits::authorCredit() {
 }
 
 std::string Credits::systemVersion(const std::string& release) {
-    std::vector<std::string> numbers;
-    size_t i = 0;
-    while (numbers.size() < 3 && i < release.size() &&
-           std::isdigit(static_cast<unsigned char>(release[i]))) {
-        size_t start = i;
-        while (i < release.size() && std::isdigit(static_cast<unsigned char>(release[i])))
-            ++i;
-        numbers.push_back(release.substr(start, i - start));
-        if (i < release.size() && release[i] == '.') {
-            ++i;
-        } else {
-            break;
-        }
+    std::vector<unsigned long> numbers;
+    const char* p = release.data();
+    const char* end = p + release.size();
+    while (numbers.size() < 3) {
+        unsigned long n = 0;
+        auto [next, ec] = std::from_chars(p, end, n);
+        if (ec != std::errc()) break;
+        numbers.push_back(n);
+        p = next;
+        if (p == end || *p != '.') break;
+        ++p;
     }
     if (numbers.size() < 2) return release;
-    std::string text =
-        std::to_string(std::stoul(numbers[0])) + "." + std::to_string(std::stoul(numbers[1]));
-    if (numbers.size() == 3 && std::stoul(numbers[2]) != 0)
-        text += "." + std::to_string(std::stoul(numbers[2]));
+    std::string text = std::to_string(numbers[0]);
+    text += '.';
+    text += std::to_string(numbers[1]);
+    if (numbers.size() == 3 && numbers[2] != 0) {
+        text += '.';
+        text += std::to_string(numbers[2]);
+    }
     return text;
 }
 

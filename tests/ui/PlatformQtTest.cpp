@@ -86,8 +86,13 @@ TEST(Credits, theReportLeavesOutAZeroPatchAndABuildEqualToTheVersion) {
         const char* release;
         const char* shown;
     };
-    const Case cases[] = {{"14.5.0", "14.5"}, {"6.1.0-18-amd64", "6.1"}, {"7.3.0-fc-v793", "7.3"},
-                          {"6.5.3", "6.5.3"}, {"6.10", "6.10"},          {"rolling", "rolling"}};
+    const Case cases[] = {{"14.5.0", "14.5"},
+                          {"6.1.0-18-amd64", "6.1"},
+                          {"7.3.0-fc-v793", "7.3"},
+                          {"6.5.3", "6.5.3"},
+                          {"6.10", "6.10"},
+                          {"rolling", "rolling"},
+                          {"99999999999999999999999.1", "99999999999999999999999.1"}};
     for (const Case& c : cases)
         EXPECT_EQ(Credits::systemVersion(c.release), c.shown) << c.release;
 }
