@@ -23,6 +23,7 @@ void installMenus(MainWindow& window) {
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(quit, &QAction::triggered, &window, [&window] { window.quit(); });
 
     QMenu* help = bar->addMenu(qs(uiTexts::helpMenu));

@@ -1,4 +1,5 @@
 #include "app/AppMenus.h"
+#include "app/TerminationSignals.h"
 #include "backends/jack/JackAudioSystem.h"
 #include "backends/jack/JackBackend.h"
 #include "backends/jack/JackMidiSystem.h"
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window,
                      [&window] { window.quit(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.quit(); });
+    quitOnTerminationSignals([&window] {
+        window.quit();
+        // Without a host yet there is nothing to save.
+        QCoreApplication::quit();
+    });
     window.show();
     window.raise();
     window.activateWindow();

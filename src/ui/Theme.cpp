@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace tessiro {
@@ -27,8 +28,23 @@ QFont Theme::monospace(double pixels, QFont::Weight weight) {
     return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixels, weight);
 }
 
+namespace {
+
+// Fusion as it is, except that dialog buttons carry no stock icons (they clash with the palette).
+class TessiroStyle final : public QProxyStyle {
+  public:
+    TessiroStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 void Theme::apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new TessiroStyle);
 
     QPalette p;
     const QColor field(19, 28, 39);
