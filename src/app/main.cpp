@@ -14,9 +14,12 @@
 #include "ui/Glyphs.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
+#include "util/Lang.h"
 #include "util/XdgPaths.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,13 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tessiro"));
     QApplication::setWindowIcon(applicationIcon());
     Theme::apply(app);
+    // Qt's own dialog words (file chooser, standard buttons) in the same language, when the
+    // system has Qt's Polish translation.
+    QTranslator qtWords;
+    if (Lang::isPolish() && qtWords.load(QStringLiteral("qtbase_pl"),
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtWords);
+    }
 
     QtMainLoop mainLoop;
     SystemClock clock;
