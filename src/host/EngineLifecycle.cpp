@@ -34,13 +34,29 @@ double TessiroManager::deviceSampleRate(std::uint32_t device) const {
     return rate && *rate > 0 ? *rate : 48000.0;
 }
 
+std::optional<OutputDeviceInfo> TessiroManager::selectedOutput() const {
+    for (const auto& d : outputDevices.get()) {
+        if (d.id == selectedOutputID.get()) return d;
+    }
+    return {};
+}
+
 void TessiroManager::start() {
     if (isRunning) return;
-    const auto& devices = outputDevices.get();
-    auto device = std::find_if(devices.begin(), devices.end(),
-                               [&](const auto& d) { return d.id == selectedOutputID.get(); });
-    if (device == devices.end()) {
-        statusMessage.set(texts::chooseOutputDevice);
+    // The audio server may have come up since Tessiro started: look again before giving up.
+    if (midiClientStatus_ != 0) {
+        setupMIDI();
+        if (midiClientStatus_ == 0) refreshMIDISources();
+    }
+    auto device = selectedOutput();
+    if (!device) {
+        refreshOutputDevices();
+        device = selectedOutput();
+    }
+    if (!device) {
+        std::string reason = platform_.audio.unavailableReason();
+        statusMessage.set(reason.empty() ? texts::chooseOutputDevice.str()
+                                         : texts::couldNotStartAudio.str() + reason);
         return;
     }
     const std::string deviceName = device->name;

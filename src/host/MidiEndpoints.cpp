@@ -14,15 +14,20 @@ namespace tessiro {
 
 void TessiroManager::setupMIDI() {
     auto& midi = platform_.midi;
+    // The code alone tells a user nothing; the system may know the words for it.
+    auto described = [&midi](int status) {
+        std::string words = midi.describeStatus(status);
+        return std::to_string(status) + (words.empty() ? "" : " (" + words + ")");
+    };
     int status = midi.createClient(weakly([this] { refreshMIDISources(); }));
+    midiClientStatus_ = status;
     if (status != 0) {
-        statusMessage.set(texts::midiErrorClient.str() + std::to_string(status));
+        statusMessage.set(texts::midiErrorClient.str() + described(status));
         return;
     }
-    midiClientStatus_ = 0;
     status = midi.createInputPort();
     if (status != 0) {
-        statusMessage.set(texts::midiErrorPort.str() + std::to_string(status));
+        statusMessage.set(texts::midiErrorPort.str() + described(status));
     } else {
         midiInPort_ = true;
     }

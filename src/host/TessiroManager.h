@@ -161,6 +161,7 @@ private:
     void startOutboxTimer();
     void stopTimers();
     double deviceSampleRate(std::uint32_t device) const;
+    std::optional<OutputDeviceInfo> selectedOutput() const;
     // Wraps work handed to the platform so it does nothing once the host is gone.
     template <class F> std::function<void()> weakly(F f) {
         std::weak_ptr<int> life = life_;

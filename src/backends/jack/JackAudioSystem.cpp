@@ -1,6 +1,7 @@
 #include "backends/jack/JackAudioSystem.h"
 
 #include "backends/jack/JackQueries.h"
+#include "backends/jack/JackTexts.h"
 #include "util/Lang.h"
 
 #include <algorithm>
@@ -10,10 +11,8 @@ namespace tessiro {
 
 namespace {
 
-const Text serverNotRunning{"the JACK audio server is not running",
-                            "serwer dźwięku JACK nie działa"};
-const Text deviceUnavailable{"the output device is not available",
-                             "urządzenie wyjściowe jest niedostępne"};
+using jackTexts::deviceUnavailable;
+using jackTexts::serverNotRunning;
 
 constexpr int unknownDevice = -1;
 
@@ -51,6 +50,10 @@ std::vector<JackAudioSystem::Device> JackAudioSystem::readDevices(jack_client_t*
             it->capture.push_back(name);
     }
     return devices;
+}
+
+std::string JackAudioSystem::unavailableReason() {
+    return backend_.client() ? std::string() : serverNotRunning.str();
 }
 
 std::uint32_t JackAudioSystem::idFor(const std::string& uid) {

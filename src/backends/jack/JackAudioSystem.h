@@ -19,6 +19,7 @@ class JackAudioSystem final : public AudioSystem {
     ~JackAudioSystem() override;
 
     bool devices(std::vector<AudioDeviceDescription>& out) override;
+    std::string unavailableReason() override;
     std::uint32_t defaultOutputDevice() override;
     std::uint32_t defaultInputDevice() override;
 

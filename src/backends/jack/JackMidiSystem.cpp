@@ -1,6 +1,7 @@
 #include "backends/jack/JackMidiSystem.h"
 
 #include "backends/jack/JackQueries.h"
+#include "backends/jack/JackTexts.h"
 #include "host/SharedTypes.h"
 #include "util/Fnv1a.h"
 
@@ -37,6 +38,10 @@ jack_client_t* JackMidiSystem::client(bool open) {
 int JackMidiSystem::createClient(std::function<void()> setupChanged) {
     backend_.setMidiSetupChangedHandler(std::move(setupChanged));
     return client(true) ? 0 : backend_.openStatus();
+}
+
+std::string JackMidiSystem::describeStatus(int status) const {
+    return status & JackServerFailed ? jackTexts::serverNotRunning.str() : std::string();
 }
 
 int JackMidiSystem::createInputPort() {

@@ -24,6 +24,7 @@ class JackMidiSystem final : public MidiSystem {
     ~JackMidiSystem() override;
 
     int createClient(std::function<void()> setupChanged) override;
+    std::string describeStatus(int status) const override;
     int createInputPort() override;
     int createOutputPort() override;
 

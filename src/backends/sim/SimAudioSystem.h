@@ -38,6 +38,7 @@ public:
     void setDefaultOutputDevice(std::uint32_t id) { defaultOutput_ = id; }
     void setDefaultInputDevice(std::uint32_t id) { defaultInput_ = id; }
     bool deviceListFails = false;            // devices() answers false
+    std::string unreachable;                 // unavailableReason() answers this
     int bindStatus = 0;                      // non-zero: bindOutput refuses with it
     std::optional<std::string> startFailure; // start() fails with this description
 
@@ -72,6 +73,7 @@ public:
 
     // AudioSystem.
     bool devices(std::vector<AudioDeviceDescription>& out) override;
+    std::string unavailableReason() override { return unreachable; }
     std::uint32_t defaultOutputDevice() override { return defaultOutput_; }
     std::uint32_t defaultInputDevice() override { return defaultInput_; }
     std::optional<double> nominalSampleRate(std::uint32_t device) override;

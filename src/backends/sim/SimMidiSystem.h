@@ -27,6 +27,7 @@ public:
     std::vector<SimMidiEndpoint> scriptedSources;
     std::vector<SimMidiEndpoint> scriptedDestinations;
     int clientStatus = 0;
+    std::string statusWords; // describeStatus() answers this for any status
     int inputPortStatus = 0;
     int outputPortStatus = 0;
     void triggerSetupChange();
@@ -57,6 +58,7 @@ public:
 
     // MidiSystem.
     int createClient(std::function<void()> setupChanged) override;
+    std::string describeStatus(int) const override { return statusWords; }
     int createInputPort() override;
     int createOutputPort() override;
     std::vector<MidiEndpoint> sources() override;

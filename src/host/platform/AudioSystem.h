@@ -72,6 +72,9 @@ public:
 
     // False when the device list cannot be read at all (the caller keeps its old list).
     virtual bool devices(std::vector<AudioDeviceDescription>& out) = 0;
+    // Why the audio system cannot be reached right now, in words a user understands; empty
+    // while it can.
+    virtual std::string unavailableReason() { return {}; }
     virtual std::uint32_t defaultOutputDevice() = 0; // 0: none or unreadable
     virtual std::uint32_t defaultInputDevice() = 0;  // 0: none or unreadable
 

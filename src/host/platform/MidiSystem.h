@@ -22,6 +22,8 @@ public:
 
     // Status 0 on success. The handler runs on the main thread once per setup change.
     virtual int createClient(std::function<void()> setupChanged) = 0;
+    // A failure status in words a user understands; empty when there are none.
+    virtual std::string describeStatus(int /*status*/) const { return {}; }
     virtual int createInputPort() = 0;
     virtual int createOutputPort() = 0;
 

@@ -3,6 +3,7 @@
 #include "unit/support/HostFixture.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace tessiro;

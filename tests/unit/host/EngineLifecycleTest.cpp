@@ -267,3 +267,28 @@ TEST_F(Meters, aMutedSlotsMeterFallsAsForSilenceAndUnloadResetsIt) {
     EXPECT_EQ(h.slot(0).meter.level.get(), 0.0f);
     EXPECT_FALSE(h.slot(0).meter.clipping.get());
 }
+
+TEST_F(EngineLifecycle, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBack) {
+    audio.removeDevice(7);
+    audio.deviceListFails = true;
+    audio.unreachable = "the JACK audio server is not running";
+    midi.clientStatus = 17;
+    midi.statusWords = "the JACK audio server is not running";
+    midi.scriptedSources = {{{31, std::string("Keys")}, 0}};
+    auto& h = make();
+    EXPECT_EQ(h.statusMessage.get(), "MIDI error (client): 17 (the JACK audio server is not running)");
+    h.start();
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
+
+    // The server is back: Start finds the device and sets MIDI up, without a new host.
+    audio.deviceListFails = false;
+    audio.unreachable.clear();
+    audio.addDevice(studioDevice());
+    midi.clientStatus = 0;
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    EXPECT_EQ(h.statusMessage.get(), "Running – output: Studio");
+    ASSERT_EQ(midi.connections.size(), 1u);
+    audio.runCycle(64, {{0, midi.connections[0].tag, 0x90, 60, 100}});
+    EXPECT_EQ(sineIn(0)->receivedMidi().size(), 1u);
+}

@@ -1,5 +1,6 @@
 #include "unit/support/HostFixture.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 

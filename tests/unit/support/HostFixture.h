@@ -11,7 +11,7 @@
 #include "backends/sim/SineInstrument.h"
 #include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
-#include "unit/support/TempDir.h"
+#include "support/TempFolder.h"
 #include "util/Diagnostics.h"
 #include "util/Lang.h"
 
@@ -97,7 +97,7 @@ protected:
     PluginHost* pluginHost = &plugins; // a test may put real plug-ins in its place
     SimDialogs dialogs;
     SimDesktop desktop;
-    TempDir dir;
+    TempFolder dir;
     std::optional<int> exitStatus;
     std::vector<std::string> lines;
     PluginComponent piano = component(0x5049414E, "Acme", "Piano");

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "util/Lang.h"
+
+namespace tessiro::jackTexts {
+
+inline constexpr Text serverNotRunning{"the JACK audio server is not running",
+                                       "serwer dźwięku JACK nie działa"};
+inline constexpr Text deviceUnavailable{"the output device is not available",
+                                        "urządzenie wyjściowe jest niedostępne"};
+
+} // namespace tessiro::jackTexts
