@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 namespace tessiro {
@@ -38,6 +41,36 @@ class TessiroStyle final : public QProxyStyle {
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Check boxes filled with the accent while on; Fusion's dark box disappears on our surface.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool on = option->state & (State_On | State_NoChange);
+        const bool enabled = option->state & State_Enabled;
+        QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor fill = on ? Theme::accent() : QColor(31, 43, 56);
+        if (!enabled) fill = Theme::withAlpha(fill, 0.45);
+        painter->setPen(on ? Qt::NoPen : QPen(Theme::faint(), 1));
+        painter->setBrush(fill);
+        painter->drawRoundedRect(box, 3, 3);
+        if (option->state & State_On) {
+            QPen mark(Theme::onAccent(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter->setPen(mark);
+            painter->setBrush(Qt::NoBrush);
+            QPainterPath check;
+            check.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+            check.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+            check.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
+            painter->drawPath(check);
+        }
+        painter->restore();
     }
 };
 
