@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
     QtMainLoop mainLoop;
     SystemClock clock;
-    JsonPreferences preferences(JsonPreferences::defaultPath());
+    JsonPreferences preferences(JsonPreferences::defaultPath(), &mainLoop);
     JackBackend jack(mainLoop);
     JackAudioSystem audio(jack);
     JackMidiSystem midi(jack);

@@ -69,7 +69,8 @@ Rename renameWithoutReplacing(const std::filesystem::path& from, const std::file
 
 } // namespace
 
-JsonPreferences::JsonPreferences(std::filesystem::path file) : path_(std::move(file)) {
+JsonPreferences::JsonPreferences(std::filesystem::path file, MainLoop* writeBehind)
+    : path_(std::move(file)), loop_(writeBehind) {
     load();
 }
 
@@ -85,15 +86,33 @@ std::optional<PreferenceValue> JsonPreferences::value(const std::string& key) co
 
 void JsonPreferences::setValue(const std::string& key, PreferenceValue value) {
     values_[key] = std::move(value);
-    save();
+    changed();
 }
 
 void JsonPreferences::remove(const std::string& key) {
-    if (values_.erase(key) > 0) save();
+    if (values_.erase(key) > 0) changed();
+}
+
+void JsonPreferences::changed() {
+    if (!loop_) {
+        save();
+        return;
+    }
+    if (pendingWrite_) loop_->cancel(pendingWrite_);
+    pendingWrite_ = loop_->postAfter(writeDelaySeconds, [this] {
+        pendingWrite_ = 0;
+        save();
+    });
 }
 
 void JsonPreferences::flush() {
+    if (pendingWrite_ && loop_) loop_->cancel(pendingWrite_);
+    pendingWrite_ = 0;
     save();
+}
+
+JsonPreferences::~JsonPreferences() {
+    if (pendingWrite_) flush();
 }
 
 void JsonPreferences::load() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/platform/MainLoop.h"
 #include "host/platform/Preferences.h"
 
 #include <filesystem>
@@ -9,11 +10,17 @@ namespace tessiro {
 
 // The preference store as one JSON object in a file, key → value with its type kept: integers
 // without a fraction, doubles always with a fraction or exponent, data as {"base64": "…"}.
-// Every change is written to disk at once, atomically. An unreadable file is renamed aside and
-// the store starts empty. Main thread only.
+// Changes are written atomically: at once, or, given a main loop, once changes have paused for
+// a moment (a dragged slider changes a value many times a second) and always on flush() and
+// destruction. An unreadable file is renamed aside and the store starts empty. Main thread only.
 class JsonPreferences final : public Preferences {
   public:
-    explicit JsonPreferences(std::filesystem::path file);
+    explicit JsonPreferences(std::filesystem::path file, MainLoop* writeBehind = nullptr);
+    ~JsonPreferences() override;
+    JsonPreferences(const JsonPreferences&) = delete;
+    JsonPreferences& operator=(const JsonPreferences&) = delete;
+
+    static constexpr double writeDelaySeconds = 0.5;
 
     // $XDG_CONFIG_HOME/Tessiro/preferences.json (~/.config when the variable is unset).
     static std::filesystem::path defaultPath();
@@ -29,9 +36,12 @@ class JsonPreferences final : public Preferences {
     void load();
     void setAside();
     void save() const;
+    void changed();
 
     std::filesystem::path path_;
     std::map<std::string, PreferenceValue> values_;
+    MainLoop* loop_;
+    TaskId pendingWrite_ = 0;
 };
 
 } // namespace tessiro

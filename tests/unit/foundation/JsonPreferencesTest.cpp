@@ -4,6 +4,8 @@
 #include "util/AtomicFile.h"
 #include "util/Diagnostics.h"
 
+#include "backends/sim/SimMainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,4 +194,30 @@ TEST(JsonPreferences, theDefaultFileLivesInTheXdgConfigFolder) {
     ScopedEnv home("HOME", "/home/someone");
     ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(JsonPreferences::defaultPath(), "/home/someone/.config/Tessiro/preferences.json");
+}
+
+TEST(JsonPreferences, withAMainLoopChangesAreWrittenOnceTheyPauseAndOnFlush) {
+    tessiro::test::TempFolder folder;
+    auto file = folder.path() / "preferences.json";
+    tessiro::SimClock clock(0);
+    tessiro::SimMainLoop loop(clock);
+    {
+        JsonPreferences prefs(file, &loop);
+        for (int i = 0; i < 50; ++i) {
+            prefs.setDouble("volume", i / 100.0);
+            loop.advance(0.02); // a dragged slider
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+        loop.advance(JsonPreferences::writeDelaySeconds);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_DOUBLE_EQ(JsonPreferences(file).number("volume"), 0.49);
+
+        prefs.setInt("buffer", 64);
+        prefs.flush();
+        EXPECT_EQ(JsonPreferences(file).integer("buffer"), 64);
+        prefs.setInt("buffer", 128);
+    }
+    // Nothing pending is lost when the store goes away.
+    EXPECT_EQ(JsonPreferences(file).integer("buffer"), 128);
+    EXPECT_EQ(loop.pendingCount(), 0u);
 }
