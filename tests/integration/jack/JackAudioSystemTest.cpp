@@ -59,19 +59,6 @@ int jumpsAbove(const std::vector<float>& samples, float limit) {
     return jumps;
 }
 
-std::vector<std::string> connectionsOf(jack_client_t* client, const std::string& port) {
-    std::vector<std::string> names;
-    jack_port_t* handle = jack_port_by_name(client, port.c_str());
-    if (!handle) return names;
-    if (const char** list = jack_port_get_all_connections(client, handle)) {
-        for (const char** p = list; *p; ++p)
-            names.emplace_back(*p);
-        jack_free(list);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class JackAudio : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -169,7 +156,7 @@ TEST_F(JackAudio, aRenderedSineReachesTheBoundDeviceUntilStopped) {
     EXPECT_LE(jumpsAbove(left, smooth), 2);
 
     rig.audio.stop();
-    EXPECT_TRUE(connectionsOf(device.handle(), device.portName("playback_1")).empty());
+    EXPECT_TRUE(device.connections("playback_1").empty());
     int cycles = sine.cycles.load();
     device.restartRecording();
     ASSERT_TRUE(rig.loop.waitUntil([&] { return device.recordedFrames() >= 2048; }));
@@ -192,7 +179,7 @@ TEST_F(JackAudio, aMonoDeviceTakesBothMasterOutputs) {
     const std::vector<std::string> both{own + ":out_1", own + ":out_2"};
     // Another client sees a new connection once the server has taken it into its graph.
     EXPECT_TRUE(rig.loop.waitUntil(
-        [&] { return connectionsOf(device.handle(), device.portName("playback_1")) == both; }));
+        [&] { return device.connections("playback_1") == both; }));
     ASSERT_TRUE(rig.loop.waitUntil(
         [&] { return audibleStretch(device.recorded(0), 4800).size() == 4800; }));
     EXPECT_NEAR(peak(audibleStretch(device.recorded(0), 4800)), 0.75f, 0.01f);

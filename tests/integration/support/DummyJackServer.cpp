@@ -51,6 +51,7 @@ DummyJackServer::DummyJackServer() {
 
 DummyJackServer::~DummyJackServer() {
     stop();
+    if (lockFd_ >= 0) ::close(lockFd_); // the next private server may start
 }
 
 bool DummyJackServer::answers() const {

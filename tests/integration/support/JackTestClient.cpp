@@ -144,6 +144,19 @@ bool JackTestClient::setPortPrettyName(std::string_view shortName, const std::st
     return true;
 }
 
+std::vector<std::string> JackTestClient::connections(std::string_view shortName) const {
+    std::vector<std::string> names;
+    jack_port_t* port = find(shortName);
+    if (!port) return names;
+    if (const char** list = jack_port_get_all_connections(client_, port)) {
+        for (const char** p = list; *p; ++p)
+            names.emplace_back(*p);
+        jack_free(list);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 jack_port_t* JackTestClient::find(std::string_view shortName) const {
     for (const auto* ports : {&audioIn_, &audioOut_, &midiIn_, &midiOut_}) {
         for (const Port& p : *ports) {

@@ -50,6 +50,10 @@ class JackTestClient {
     bool activate();
     void close();
 
+    // Full names of the ports connected to this client's port `shortName`, sorted. Another
+    // client's new connection shows here once the server has taken it into its graph.
+    std::vector<std::string> connections(std::string_view shortName) const;
+
     // JACK metadata pretty-names; removed again on close().
     bool setPrettyName(const std::string& pretty);
     bool setPortPrettyName(std::string_view shortName, const std::string& pretty);
