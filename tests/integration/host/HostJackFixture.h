@@ -12,7 +12,7 @@
 #include "integration/support/JackTestClient.h"
 #include "integration/support/JackTestRig.h"
 #include "integration/support/TestJackServer.h"
-#include "unit/support/TempDir.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,7 @@ class HostJackFixture : public ::testing::Test {
     PluginHost* plugins = &simPlugins;
     SimDialogs dialogs;
     SimDesktop desktop;
-    TempDir dir;
+    TempFolder dir;
     PluginComponent sine;
     std::unique_ptr<TessiroManager> host;
 
