@@ -197,8 +197,12 @@ void TessiroManager::setMasterVolume(float volume) {
 
 void TessiroManager::configurationChanged() {
     if (!isRunning) return;
-    // The engine's own start produces such notifications.
-    if (platform_.clock.uptime() - lastStart_ < 1.5) return;
+    // The engine's own start produces such notifications; but an audio system that went away
+    // meanwhile is no echo of the start.
+    if (platform_.clock.uptime() - lastStart_ < 1.5 &&
+        platform_.audio.unavailableReason().empty()) {
+        return;
+    }
     if (restartWork_) platform_.mainLoop.cancel(restartWork_);
     restartWork_ = platform_.mainLoop.postAfter(0.5, weakly([this] {
                                                     restartWork_ = 0;

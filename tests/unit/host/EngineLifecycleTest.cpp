@@ -292,3 +292,15 @@ TEST_F(EngineLifecycle, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBa
     audio.runCycle(64, {{0, midi.connections[0].tag, 0x90, 60, 100}});
     EXPECT_EQ(sineIn(0)->receivedMidi().size(), 1u);
 }
+
+TEST_F(EngineLifecycle, anAudioSystemThatGoesAwayRightAfterStartIsNotIgnored) {
+    auto& h = make();
+    h.start();
+    loop.advance(0.5);
+    audio.unreachable = "the JACK audio server is not running";
+    audio.startFailure = "the JACK audio server is not running";
+    audio.triggerConfigurationChange();
+    loop.advance(0.6);
+    EXPECT_FALSE(h.isRunning.get());
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
+}
