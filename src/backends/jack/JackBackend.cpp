@@ -120,6 +120,15 @@ void JackBackend::disconnectWatched(jack_port_t* ownPort) {
     jack_port_disconnect(client_, ownPort);
 }
 
+void JackBackend::disconnectWatched(const std::string& from, const std::string& to) {
+    if (!client_) return;
+    {
+        std::lock_guard guard(watchedMutex_);
+        watched_.erase({from, to});
+    }
+    jack_disconnect(client_, from.c_str(), to.c_str());
+}
+
 void JackBackend::setConfigurationChangedHandler(std::function<void()> handler) {
     configurationChanged_ = std::move(handler);
 }

@@ -49,6 +49,7 @@ class JackBackend {
     // setup change. connectWatched() answers 0 when connected (also when already connected).
     int connectWatched(const std::string& from, const std::string& to);
     void disconnectWatched(jack_port_t* ownPort);
+    void disconnectWatched(const std::string& from, const std::string& to);
 
     // Main thread: buffer size or sample rate changed, or the server shut down.
     void setConfigurationChangedHandler(std::function<void()> handler);

@@ -30,6 +30,8 @@ jack_client_t* JackMidiSystem::client(bool open) {
         // The ports went with the client that made them.
         inputs_.clear();
         outputs_.clear();
+        connected_.clear();
+        stale_.clear();
         generation_ = backend_.generation();
     }
     return client;
@@ -96,13 +98,45 @@ int JackMidiSystem::connectSource(std::size_t index, int tag) {
     if (index >= sourceNames_.size()) return -1;
     jack_port_t* port = inputPortFor(jack, tag);
     if (!port) return int(JackFailure);
-    return backend_.connectWatched(sourceNames_[index], jack_port_name(port));
+    Connection wanted{sourceNames_[index], tag};
+    if (auto kept = std::find(stale_.begin(), stale_.end(), wanted); kept != stale_.end()) {
+        stale_.erase(kept);
+        // A source that went away and came back under the same name lost its connection.
+        if (jack_port_connected_to(port, wanted.source.c_str())) {
+            connected_.push_back(wanted);
+            return 0;
+        }
+    }
+    // Whatever this source or this tag's port was connected to before goes now: one source,
+    // one tag.
+    auto clash = [&](const Connection& c) { return c.source == wanted.source || c.tag == tag; };
+    for (auto it = stale_.begin(); it != stale_.end();) {
+        if (clash(*it)) {
+            drop(*it);
+            it = stale_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int status = backend_.connectWatched(wanted.source, jack_port_name(port));
+    if (status == 0) connected_.push_back(wanted);
+    return status;
+}
+
+void JackMidiSystem::drop(const Connection& connection) {
+    for (const InputPort& input : inputs_) {
+        if (input.tag == connection.tag) {
+            backend_.disconnectWatched(connection.source, jack_port_name(input.port));
+        }
+    }
 }
 
 void JackMidiSystem::disconnectAllSources() {
     if (!client(false)) return;
-    for (const InputPort& input : inputs_)
-        backend_.disconnectWatched(input.port);
+    // Left over from the refresh before: no longer wanted.
+    for (const Connection& c : stale_) drop(c);
+    stale_ = std::move(connected_);
+    connected_.clear();
 }
 
 std::uint32_t JackMidiSystem::destinationHandle(std::size_t index) {

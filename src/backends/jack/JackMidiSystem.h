@@ -50,6 +50,11 @@ class JackMidiSystem final : public MidiSystem {
         std::string destination;
         jack_port_t* port = nullptr;
     };
+    struct Connection {
+        std::string source; // full port name
+        int tag = 0;
+        bool operator==(const Connection&) const = default;
+    };
 
     // The backend's client; open = false never opens one. Forgets ports of an earlier client.
     jack_client_t* client(bool open);
@@ -63,6 +68,11 @@ class JackMidiSystem final : public MidiSystem {
     std::vector<std::string> destinationNames_; // of the last destinations() list
     std::vector<InputPort> inputs_;
     std::vector<OutputPort> outputs_; // destination handle = position + 1
+    // A refresh disconnects everything and connects again; connections that come back unchanged
+    // are kept instead, so no message (a note-off above all) is lost in between.
+    std::vector<Connection> connected_;
+    std::vector<Connection> stale_;
+    void drop(const Connection& connection);
 };
 
 } // namespace tessiro

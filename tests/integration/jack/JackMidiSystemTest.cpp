@@ -283,3 +283,34 @@ TEST(JackMidiSetup, aSourceComingAndGoingGivesOneCoalescedSetupChangeEach) {
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(JackTestRig::indexOf(rig.midi.sources(), "hotplug:out"));
 }
+
+TEST_F(JackMidi, aRefreshKeepsConnectionsThatComeBackUnchangedAndMovesThoseThatDoNot) {
+    JackTestClient keys(JackTestClient::uniqueName("steady"));
+    keys.addMidiOutput("out");
+    ASSERT_TRUE(keys.activate());
+    auto sources = rig.midi.sources();
+    auto index = JackTestRig::indexOf(sources, keys.portName("out"));
+    ASSERT_TRUE(index);
+    ASSERT_EQ(rig.midi.connectSource(*index, 1), 0);
+    ASSERT_EQ(keys.connections("out").size(), 1u);
+    std::string first = keys.connections("out")[0];
+
+    // Between the disconnect and the connect of a refresh the source stays connected, so no
+    // message sent meanwhile is lost.
+    rig.midi.disconnectAllSources();
+    EXPECT_EQ(keys.connections("out").size(), 1u);
+    ASSERT_EQ(rig.midi.connectSource(*index, 1), 0);
+    EXPECT_EQ(keys.connections("out"), std::vector<std::string>{first});
+
+    // Under another tag it moves to that tag's port alone.
+    rig.midi.disconnectAllSources();
+    ASSERT_EQ(rig.midi.connectSource(*index, 2), 0);
+    auto now = keys.connections("out");
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], first);
+
+    // Not connected again at the next refresh: gone then.
+    rig.midi.disconnectAllSources();
+    rig.midi.disconnectAllSources();
+    EXPECT_TRUE(keys.connections("out").empty());
+}
