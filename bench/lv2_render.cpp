@@ -119,7 +119,8 @@ struct Graph {
     SimAudioSystem audio;
     MidiRouter router{clock};
     AudioEngine engine{audio, router, sampleRate, [](const TapBlock&) {}};
-    std::vector<float> left = std::vector<float>(cycleFrames), right = std::vector<float>(cycleFrames);
+    std::vector<float> left = std::vector<float>(cycleFrames),
+                       right = std::vector<float>(cycleFrames);
     std::vector<MidiInputEvent> midi;
     long cycle = 0;
 
@@ -173,7 +174,8 @@ void eightInstrumentsThroughTheHostGraph(benchmark::State& state) {
         return;
     }
     Graph graph(r);
-    for (auto _ : state) graph.renderOneCycle(r.instances.size());
+    for (auto _ : state)
+        graph.renderOneCycle(r.instances.size());
     state.counters["periodShare"] =
         benchmark::Counter(double(state.iterations()) * cycleFrames / sampleRate,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

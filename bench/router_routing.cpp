@@ -14,7 +14,7 @@ using namespace tessiro;
 namespace {
 
 class SilentInstrument final : public PluginInstance {
-  public:
+public:
     std::uint64_t bytesSeen = 0;
 
     void setMaximumFramesToRender(std::uint32_t) override {}

@@ -66,7 +66,8 @@ struct Rig {
                 SlotConfig c;
                 c.pluginID = id(place < 2 || (place + slot) % 2 ? a : b);
                 c.channel = slot + 1;
-                f.slots.push_back({c, PlistDictionary{{"level", 0.1 * (place + 1)}, {"tuning", 0.0}}});
+                f.slots.push_back(
+                    {c, PlistDictionary{{"level", 0.1 * (place + 1)}, {"tuning", 0.0}}});
             }
             writeSetup(folder, place, f);
         }

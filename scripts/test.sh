@@ -6,6 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh debug
 scripts/build.sh asan
 scripts/build.sh tsan

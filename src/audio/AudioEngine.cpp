@@ -200,7 +200,8 @@ bool AudioEngine::waitForCycle(double timeoutSeconds) {
 void AudioEngine::waitForTaps() {
     if (!impl_->running) return;
     std::vector<std::pair<const TapRing*, std::uint64_t>> marks;
-    for (const auto& s : impl_->slots) marks.emplace_back(&s->tap, s->tap.published());
+    for (const auto& s : impl_->slots)
+        marks.emplace_back(&s->tap, s->tap.published());
     marks.emplace_back(&impl_->sumTap, impl_->sumTap.published());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (const auto& [ring, mark] : marks) {

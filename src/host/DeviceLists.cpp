@@ -28,7 +28,8 @@ void TessiroManager::refreshOutputDevices() {
         return std::any_of(list.begin(), list.end(), [id](const auto& d) { return d.id == id; });
     };
     if (auto uid = platform_.preferences.string("outputUID")) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.uid == *uid; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.uid == *uid; });
         if (it != list.end() && it->id != selectedOutputID.get()) {
             setSelectedOutputID(it->id);
             return;
@@ -47,7 +48,8 @@ void TessiroManager::refreshInputDevices() {
     if (!platform_.audio.devices(all)) return;
     std::vector<InputDeviceInfo> list;
     for (const auto& d : all) {
-        if (d.inputChannels >= 1 && listable(d)) list.push_back({d.id, d.uid, d.name, d.inputChannels});
+        if (d.inputChannels >= 1 && listable(d))
+            list.push_back({d.id, d.uid, d.name, d.inputChannels});
     }
     inputDevices.set(std::move(list));
 }

@@ -62,8 +62,8 @@ void TessiroManager::start() {
     const std::string deviceName = device->name;
 
     double rate = deviceSampleRate(selectedOutputID);
-    auto engine = std::make_unique<AudioEngine>(
-        platform_.audio, router_, rate, [this](const TapBlock& block) { tapped(block); });
+    auto engine = std::make_unique<AudioEngine>(platform_.audio, router_, rate,
+                                                [this](const TapBlock& block) { tapped(block); });
     if (int status = platform_.audio.bindOutput(selectedOutputID); status != 0) {
         diagnostic("Nie ustawiono urządzenia wyjściowego, błąd " + std::to_string(status));
     }
@@ -91,7 +91,8 @@ void TessiroManager::start() {
 
 void TessiroManager::stop() {
     if (!isRunning && !engine_) return;
-    for (auto& s : slots_) unload(*s, true);
+    for (auto& s : slots_)
+        unload(*s, true);
     saveStatesToDisk();
     stopTimers();
     if (restartWork_) {
@@ -236,7 +237,8 @@ void TessiroManager::tapped(const TapBlock& block) {
     float peak = 0;
     for (const float* channel : block.channels) {
         if (!channel) continue;
-        for (std::uint32_t i = 0; i < block.frames; ++i) peak = std::max(peak, std::fabs(channel[i]));
+        for (std::uint32_t i = 0; i < block.frames; ++i)
+            peak = std::max(peak, std::fabs(channel[i]));
     }
     std::lock_guard guard(lock_);
     auto& p = peaks_[size_t(block.stream)];

@@ -73,7 +73,8 @@ void InstrumentSlot::setMuted(bool value) {
 }
 
 void InstrumentSlot::setExtDeviceUID(std::optional<std::string> value) {
-    if (extDeviceUID.set(std::move(value)) && !suppressCallbacks && host) host->slotExtChanged(*this);
+    if (extDeviceUID.set(std::move(value)) && !suppressCallbacks && host)
+        host->slotExtChanged(*this);
 }
 
 void InstrumentSlot::setExtChannels(ExtChannels value) {

@@ -60,7 +60,7 @@ public:
     // Loaded state (plain members).
     std::shared_ptr<PluginInstance> unit;
     std::shared_ptr<PluginInstance> extNode; // EXT IN source while loaded
-    bool gainNode = false; // the slot's gain stage is in the engine
+    bool gainNode = false;                   // the slot's gain stage is in the engine
     std::optional<PlistDictionary> savedState;
     std::int64_t loadToken = 0;
 

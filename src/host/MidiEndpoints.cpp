@@ -40,8 +40,9 @@ void TessiroManager::refreshMIDISources() {
         std::vector<MIDISourceInfo> list;
         for (size_t i = 0; i < endpoints.size(); ++i) {
             const auto& e = endpoints[i];
-            list.push_back({e.uniqueID.value_or(0),
-                            e.displayName ? *e.displayName : fallback.str() + std::to_string(i + 1)});
+            list.push_back({e.uniqueID.value_or(0), e.displayName
+                                                        ? *e.displayName
+                                                        : fallback.str() + std::to_string(i + 1)});
         }
         return list;
     };
@@ -65,16 +66,20 @@ void TessiroManager::connectMIDISources() {
         if (midi.connectSource(i, tag) != 0) continue;
         connectedSources_.push_back(i);
         const auto& known = midiSources.get();
-        auto it = std::find_if(known.begin(), known.end(), [uid](const auto& s) { return s.id == uid; });
-        names[tag] = it != known.end() ? it->name : texts::sourceFallback.str() + std::to_string(tag);
+        auto it =
+            std::find_if(known.begin(), known.end(), [uid](const auto& s) { return s.id == uid; });
+        names[tag] =
+            it != known.end() ? it->name : texts::sourceFallback.str() + std::to_string(tag);
         uids[tag] = uid;
     }
     std::vector<std::string> sorted;
-    for (const auto& [tag, name] : names) sorted.push_back(name);
+    for (const auto& [tag, name] : names)
+        sorted.push_back(name);
     std::sort(sorted.begin(), sorted.end());
     router_.publishSources(std::move(names), std::move(uids));
     std::string line = "Podłączone źródła MIDI: ";
-    for (size_t i = 0; i < sorted.size(); ++i) line += (i ? ", " : "") + sorted[i];
+    for (size_t i = 0; i < sorted.size(); ++i)
+        line += (i ? ", " : "") + sorted[i];
     diagnostic(line);
 }
 

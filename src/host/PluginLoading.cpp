@@ -25,7 +25,9 @@ std::string rateText(double rate) {
     return text;
 }
 
-std::string slotLabel(const InstrumentSlot& slot) { return "Slot " + std::to_string(slot.id + 1); }
+std::string slotLabel(const InstrumentSlot& slot) {
+    return "Slot " + std::to_string(slot.id + 1);
+}
 
 } // namespace
 
@@ -82,12 +84,11 @@ void TessiroManager::instantiate(const PluginInfo& info, InstrumentSlot& slot, b
     double rate = engine_ ? engine_->sampleRate() : deviceSampleRate(selectedOutputID);
     platform_.plugins.instantiate(
         info.componentDescription, outOfProcess, rate,
-        [this, life, &loop, slotId, info, outOfProcess, token,
-         inProcessError](std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
+        [this, life, &loop, slotId, info, outOfProcess, token, inProcessError](
+            std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
             // Any thread: only hand the result to the main thread.
             std::shared_ptr<PluginInstance> unit(std::move(created));
-            loop.post([this, life, slotId, info, outOfProcess, token, unit, error,
-                       inProcessError] {
+            loop.post([this, life, slotId, info, outOfProcess, token, unit, error, inProcessError] {
                 if (!life.lock()) return;
                 InstrumentSlot& s = this->slot(slotId);
                 if (token != s.loadToken || !isRunning) return;
@@ -169,7 +170,9 @@ void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
     }
 }
 
-void TessiroManager::removeStateFile(int id) { tessiro::removeStateFile(stateFolder(), id); }
+void TessiroManager::removeStateFile(int id) {
+    tessiro::removeStateFile(stateFolder(), id);
+}
 
 void TessiroManager::saveStatesToDisk() {
     std::error_code ec;

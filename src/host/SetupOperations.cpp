@@ -131,8 +131,8 @@ void TessiroManager::saveSelectedSetup() {
     const int i = selectedSetup;
     const std::string n = std::to_string(i + 1);
     const auto& existing = setupNames.get()[size_t(i)];
-    std::string info = existing ? replaceInfoStart.str() + *existing + replaceInfoEnd.str()
-                                : saveInfo.str();
+    std::string info =
+        existing ? replaceInfoStart.str() + *existing + replaceInfoEnd.str() : saveInfo.str();
     auto name = askName(saveSetupTitle.str() + n, info, existing ? *existing : setupWord.str() + n,
                         saveButton);
     if (!name) return;

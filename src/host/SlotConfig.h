@@ -8,8 +8,8 @@ namespace tessiro {
 
 // The persisted configuration of one slot.
 struct SlotConfig {
-    std::string pluginID;                  // empty: empty slot; "Orlo.EXT.IN": EXT IN
-    std::int64_t channel = 0;              // 0 Omni, 1-16
+    std::string pluginID;     // empty: empty slot; "Orlo.EXT.IN": EXT IN
+    std::int64_t channel = 0; // 0 Omni, 1-16
     float gainDb = 0;
     bool muted = false;
     std::optional<std::int32_t> sourceUID; // absent: all inputs

@@ -28,7 +28,8 @@ TessiroManager::TessiroManager(Platform platform)
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
     }
     // Only now: no slot observer reaches the host during construction.
-    for (auto& s : slots_) s->host = this;
+    for (auto& s : slots_)
+        s->host = this;
 
     loadStatesFromDisk();
     readPreferences();
@@ -59,7 +60,8 @@ TessiroManager::~TessiroManager() {
 
 std::array<SlotConfig, 8> TessiroManager::readSlotConfigs() {
     std::array<SlotConfig, 8> configs;
-    for (int k = 0; k < slotCount; ++k) configs[size_t(k)].channel = k + 1;
+    for (int k = 0; k < slotCount; ++k)
+        configs[size_t(k)].channel = k + 1;
 
     auto& prefs = platform_.preferences;
     if (auto data = prefs.data("slots")) {
@@ -122,7 +124,8 @@ void TessiroManager::toggleKeyboardHold() {
 
 void TessiroManager::saveConfig() {
     std::vector<SlotConfig> configs;
-    for (auto& s : slots_) configs.push_back(s->config());
+    for (auto& s : slots_)
+        configs.push_back(s->config());
     std::string json = encodeSlotConfigs(configs);
     platform_.preferences.setData("slots", Bytes(json.begin(), json.end()));
 }

@@ -10,7 +10,7 @@ namespace tessiro {
 // Main thread: lights a MIDI activity dot (0-7 a slot, 8 the global dot) for a moment after
 // each flash the router hands over.
 class ActivityFlasher {
-  public:
+public:
     static constexpr double litSeconds = 0.12;
     static constexpr int dotCount = 9;
 
@@ -25,7 +25,7 @@ class ActivityFlasher {
     // time again, so a steady stream keeps the dot lit. Other indices are ignored.
     void flash(int index);
 
-  private:
+private:
     MainLoop& loop_;
     SetLit setLit_;
     std::array<TaskId, dotCount> pendingReset_{};

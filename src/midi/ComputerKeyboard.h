@@ -36,7 +36,7 @@ struct HoldChange {
 // The computer keyboard as a small MIDI keyboard: one and a half octaves on two letter rows,
 // plus octave, velocity, hold and channel keys. Main thread.
 class ComputerKeyboard {
-  public:
+public:
     using Forward = std::function<void(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                        int sourceTag)>;
 
@@ -66,7 +66,7 @@ class ComputerKeyboard {
     // or all off when every one of them is on already. Only real changes, in slot order.
     std::vector<HoldChange> toggleKeyboardHold(std::span<const SlotHoldFacts> slots) const;
 
-  private:
+private:
     struct HeldKey {
         int note;
         int channel;

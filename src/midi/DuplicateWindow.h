@@ -10,7 +10,7 @@ namespace tessiro {
 // source at the same moment (a keyboard connected twice, a thru port). Fixed size: a burst
 // denser than the capacity within 5 ms forgets its oldest entries first.
 class DuplicateWindow {
-  public:
+public:
     static constexpr std::size_t capacity = 256;
     static constexpr double span = 0.005;
 
@@ -21,7 +21,7 @@ class DuplicateWindow {
 
     std::size_t size() const noexcept { return count_; }
 
-  private:
+private:
     struct Entry {
         std::uint32_t packed;
         int source;

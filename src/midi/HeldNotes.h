@@ -9,7 +9,7 @@ namespace tessiro {
 
 // The releases a slot swallowed while its hold is on: one bit per (channel nibble, note).
 class HeldNotes {
-  public:
+public:
     void insert(int channel, int note) noexcept { word(channel, note) |= bit(note); }
 
     // True when the note was held (and is no longer).
@@ -41,7 +41,7 @@ class HeldNotes {
         }
     }
 
-  private:
+private:
     static constexpr int notesPerChannel = 128;
 
     std::uint64_t& word(int channel, int note) noexcept {

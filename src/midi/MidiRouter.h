@@ -18,10 +18,10 @@ namespace tessiro {
 // One slot that currently has something to play into. Immutable once published.
 struct MidiRoute {
     int slot = 0;
-    int channel = 0; // 0 Omni, 1-16
-    std::optional<std::int32_t> sourceUID; // absent: all inputs
+    int channel = 0;                            // 0 Omni, 1-16
+    std::optional<std::int32_t> sourceUID;      // absent: all inputs
     std::shared_ptr<PluginInstance> instrument; // plug-in route
-    std::uint32_t midiOut = 0; // EXT IN: destination handle (MidiSystem), 0 none
+    std::uint32_t midiOut = 0;                  // EXT IN: destination handle (MidiSystem), 0 none
 };
 
 // Where delivered messages go for recording. Called on the main thread by drain().

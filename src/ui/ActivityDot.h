@@ -10,15 +10,15 @@ struct MeterState;
 
 // A dot lit orange while MIDI flows through the meter's owner.
 class ActivityDot : public QWidget {
-  public:
+public:
     ActivityDot(MeterState& state, double diameter, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     bool isLit() const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     MeterState& state_;
     double diameter_;
     Connection observer_;

@@ -9,14 +9,14 @@ class HelpButton;
 // The main window's header: level glyph, eyebrow line, brand name and subtitle, with the help
 // button at the top-trailing corner.
 class AppHeader : public QWidget {
-  public:
+public:
     AppHeader(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
     HelpButton* helpButton() const { return help_; }
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     HelpButton* help_;
 };
 

@@ -20,7 +20,7 @@ class TessiroManager;
 // "Audio & MIDI": output device and master volume, buffer size and latency, MIDI sources and
 // the computer keyboard.
 class AudioMidiGroup : public ThemedGroupBox {
-  public:
+public:
     explicit AudioMidiGroup(TessiroManager& host, QWidget* parent = nullptr);
 
     QComboBox* outputPicker() const { return output_; }
@@ -32,7 +32,7 @@ class AudioMidiGroup : public ThemedGroupBox {
     ChannelPicker* keyboardChannel() const { return keyboardChannel_; }
     QLabel* keyboardInfo() const { return keyboardInfo_; }
 
-  private:
+private:
     void showOutputs();
     void showSources();
     void showKeyboard();

@@ -7,7 +7,7 @@ namespace tessiro {
 
 // The program's name with the maker's prefix "Orlo" in amber.
 class BrandName : public QLabel {
-  public:
+public:
     BrandName(const QString& name, double size = 28, QFont::Weight weight = QFont::DemiBold,
               QWidget* parent = nullptr);
 

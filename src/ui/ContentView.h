@@ -24,7 +24,7 @@ class TessiroManager;
 // The main window's one fixed-width column: header, status row, transport bar, the groups, the
 // status line and the credits, over the hero background.
 class ContentView : public QWidget {
-  public:
+public:
     static constexpr int fixedWidth = 1110;
 
     explicit ContentView(TessiroManager& host, QWidget* parent = nullptr);
@@ -38,10 +38,10 @@ class ContentView : public QWidget {
     ElidedLabel* statusLine() const { return statusLine_; }
     CreditsFooter* footer() const { return footer_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     void showStatusMessage();
 
     TessiroManager& host_;

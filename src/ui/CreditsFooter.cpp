@@ -17,14 +17,14 @@ namespace tessiro {
 namespace {
 
 class Badge : public QPushButton {
-  public:
+public:
     Badge(VersionBadgeState& state, QWidget* parent) : QPushButton(parent), state_(state) {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
 
-  protected:
+protected:
     void enterEvent(QEnterEvent* event) override {
         state_.hovering.set(true);
         QPushButton::enterEvent(event);
@@ -34,7 +34,7 @@ class Badge : public QPushButton {
         QPushButton::leaveEvent(event);
     }
 
-  private:
+private:
     VersionBadgeState& state_;
 };
 

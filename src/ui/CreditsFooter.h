@@ -23,7 +23,7 @@ struct VersionBadgeState {
 
 // The one-line footer: author credit and the version badge that copies the version report.
 class CreditsFooter : public QWidget {
-  public:
+public:
     static constexpr double copiedSeconds = 1.5;
 
     CreditsFooter(MainLoop& mainLoop, Desktop& desktop, QWidget* parent = nullptr);
@@ -32,7 +32,7 @@ class CreditsFooter : public QWidget {
     const VersionBadgeState& badgeState() const { return *state_; }
     QColor badgeColour() const;
 
-  private:
+private:
     void copyReport();
     void showBadge();
 

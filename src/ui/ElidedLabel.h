@@ -7,7 +7,7 @@ namespace tessiro {
 // One line of text cut with an ellipsis when it is longer than the room it has; screen readers
 // read it as a label, whole.
 class ElidedLabel : public QLabel {
-  public:
+public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     void setColour(const QColor& colour);
     // What is drawn at the current width.
@@ -15,7 +15,7 @@ class ElidedLabel : public QLabel {
 
     QSize minimumSizeHint() const override;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 // Paints in a 16 × 16 design square mapped onto `box`.
 class Pen {
-  public:
+public:
     Pen(QPainter& p, const QRectF& box, const QColor& color) : p_(p), color_(color) {
         double side = std::min(box.width(), box.height());
         scale_ = side / 16.0;
@@ -40,7 +40,7 @@ class Pen {
     QPainter& painter() { return p_; }
     const QColor& color() const { return color_; }
 
-  private:
+private:
     QPainter& p_;
     QColor color_;
     double scale_ = 1;
@@ -186,7 +186,7 @@ void paintInto(Pen& g, Glyph glyph) {
 }
 
 class GlyphEngine final : public QIconEngine {
-  public:
+public:
     GlyphEngine(Glyph glyph, QColor color, QColor disabled)
         : glyph_(glyph), color_(color),
           disabled_(disabled.isValid() ? disabled : Theme::withAlpha(Theme::faint(), 0.55)) {}
@@ -206,14 +206,14 @@ class GlyphEngine final : public QIconEngine {
     }
     QIconEngine* clone() const override { return new GlyphEngine(glyph_, color_, disabled_); }
 
-  private:
+private:
     Glyph glyph_;
     QColor color_;
     QColor disabled_;
 };
 
 class AppIconEngine final : public QIconEngine {
-  public:
+public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

@@ -6,11 +6,11 @@ namespace tessiro {
 
 // The round question-mark button that opens the user guide.
 class HelpButton : public QAbstractButton {
-  public:
+public:
     explicit HelpButton(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {24, 24}; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

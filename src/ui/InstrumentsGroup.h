@@ -13,12 +13,12 @@ class TessiroManager;
 
 // "Instruments": the column header and one row per slot, divided by thin lines.
 class InstrumentsGroup : public ThemedGroupBox {
-  public:
+public:
     InstrumentsGroup(TessiroManager& host, std::function<void(InstrumentSlot&)> showWindow,
                      QWidget* parent = nullptr);
     SlotRow* row(int slot) const { return rows_.at(size_t(slot)); }
 
-  private:
+private:
     std::vector<SlotRow*> rows_;
 };
 

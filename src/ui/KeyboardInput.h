@@ -16,7 +16,7 @@ class TessiroManager;
 // position, and lets Space start and stop the host. Installed on the application so that it
 // sees every key before any widget does; losing the focus releases every note.
 class KeyboardInput : public QObject {
-  public:
+public:
     KeyboardInput(QWidget& window, TessiroManager& host, std::function<void()> startStop);
     ~KeyboardInput() override;
 
@@ -25,10 +25,10 @@ class KeyboardInput : public QObject {
     // An editable text field (line edit, spin box, text editor) has the keyboard focus.
     static bool textFieldHasFocus();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     bool handleKey(QKeyEvent& event);
 
     QWidget& window_;

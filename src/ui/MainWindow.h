@@ -14,7 +14,7 @@ class TessiroManager;
 // The main window. It creates the one host object when it is first shown and keeps it; its
 // content is built on that host.
 class MainWindow : public QMainWindow {
-  public:
+public:
     using HostFactory = std::function<std::unique_ptr<TessiroManager>()>;
 
     explicit MainWindow(HostFactory makeHost, QWidget* parent = nullptr);
@@ -29,10 +29,10 @@ class MainWindow : public QMainWindow {
     // Runs when the user asks for the user guide (menu or help button).
     std::function<void()> onHelp;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     void build();
 
     HostFactory makeHost_;

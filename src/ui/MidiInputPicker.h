@@ -14,7 +14,7 @@ namespace tessiro {
 // A slot's MIDI input: all inputs, the computer keyboard, or one source; a remembered source
 // that is unplugged stays selected as "Disconnected device".
 class MidiInputPicker : public NamedComboBox {
-  public:
+public:
     explicit MidiInputPicker(QWidget* parent = nullptr);
 
     void show(std::optional<std::int32_t> selection, const std::vector<MIDISourceInfo>& sources);
@@ -22,7 +22,7 @@ class MidiInputPicker : public NamedComboBox {
 
     std::optional<std::int32_t> tagAt(int index) const;
 
-  private:
+private:
     std::optional<std::int32_t> selection_;
     std::vector<MIDISourceInfo> sources_;
     bool built_ = false;

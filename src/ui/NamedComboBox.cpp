@@ -11,7 +11,7 @@ namespace tessiro {
 namespace {
 
 class AccessibleComboBox final : public QAccessibleWidget {
-  public:
+public:
     explicit AccessibleComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text t) const override {
@@ -46,7 +46,7 @@ class AccessibleComboBox final : public QAccessibleWidget {
         }
     }
 
-  private:
+private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 };
 

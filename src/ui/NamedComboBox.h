@@ -9,7 +9,7 @@ namespace tessiro {
 class NamedComboBox : public QComboBox {
     Q_OBJECT
 
-  public:
+public:
     explicit NamedComboBox(QWidget* parent = nullptr);
 };
 

@@ -13,7 +13,7 @@ namespace tessiro {
 // The plug-in menu of a slot row: empty, EXT IN, and the catalogue, plus "Plug-in unavailable"
 // while the slot names a plug-in that is not installed.
 class PluginPicker : public NamedComboBox {
-  public:
+public:
     explicit PluginPicker(QWidget* parent = nullptr);
 
     // Shows the selection among the plug-ins. The menu is rebuilt only when the selection or the
@@ -26,7 +26,7 @@ class PluginPicker : public NamedComboBox {
     std::string selectedTag() const;
     int rebuilds() const { return rebuilds_; }
 
-  private:
+private:
     std::string selection_;
     std::vector<std::string> ids_;
     bool built_ = false;

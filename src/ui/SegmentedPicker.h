@@ -12,14 +12,14 @@ namespace tessiro {
 
 // A row of joined segments, one of them chosen; each shows its number.
 class SegmentedPicker : public QWidget {
-  public:
+public:
     SegmentedPicker(const std::vector<int>& values, int width, QWidget* parent = nullptr);
     void setValue(int value);
     int value() const;
     QPushButton* segment(int value) const;
     std::function<void(int)> onChange;
 
-  private:
+private:
     QButtonGroup* group_;
 };
 

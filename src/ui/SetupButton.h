@@ -9,7 +9,7 @@ namespace tessiro {
 // One of the ten setup places: its number and name, filled while it is the active setup, ringed
 // in amber while it is the selected (but not active) place.
 class SetupButton : public QAbstractButton {
-  public:
+public:
     explicit SetupButton(int index, QWidget* parent = nullptr);
 
     void show(const std::optional<QString>& name, bool isActive, bool isSelected, bool modified);
@@ -20,10 +20,10 @@ class SetupButton : public QAbstractButton {
 
     QSize sizeHint() const override;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     int index_;
     std::optional<QString> name_;
     bool active_ = false;

@@ -16,7 +16,7 @@ class TessiroManager;
 
 // "Setups": the ten setup places and the save, rename and delete buttons of the selected one.
 class SetupsGroup : public ThemedGroupBox {
-  public:
+public:
     explicit SetupsGroup(TessiroManager& host, QWidget* parent = nullptr);
 
     SetupButton* place(int index) const { return places_[size_t(index)]; }
@@ -25,7 +25,7 @@ class SetupsGroup : public ThemedGroupBox {
     QPushButton* deleteButton() const { return delete_; }
     QLabel* activeText() const { return active_; }
 
-  private:
+private:
     void refresh();
 
     TessiroManager& host_;

@@ -35,14 +35,14 @@ constexpr float maxLevel = 12.0f;
 
 // The level value text: a double click returns the level to 0 dB.
 class LevelText : public QLabel {
-  public:
+public:
     LevelText(std::function<void()> reset, QWidget* parent)
         : QLabel(parent), reset_(std::move(reset)) {}
 
-  protected:
+protected:
     void mouseDoubleClickEvent(QMouseEvent*) override { reset_(); }
 
-  private:
+private:
     std::function<void()> reset_;
 };
 

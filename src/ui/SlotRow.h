@@ -26,7 +26,7 @@ class TessiroManager;
 // One line of the "Instruments" group: shows and edits one slot. Every control writes straight
 // into the slot; the row keeps no state of its own.
 class SlotRow : public QWidget {
-  public:
+public:
     // Column widths, shared with the group's header row.
     static constexpr int numberWidth = 18;
     static constexpr int inputWidth = 170;
@@ -55,7 +55,7 @@ class SlotRow : public QWidget {
     // "+0 dB", "-6 dB", "+12 dB".
     static QString levelString(float db);
 
-  private:
+private:
     void showPlugin();
     void showInput();
     void showLevel();

@@ -11,17 +11,17 @@ namespace tessiro {
 // A slot's status at a glance: blank, a spinner while loading, a green check while running,
 // an orange warning with the failure text as tooltip.
 class StatusIcon : public QWidget {
-  public:
+public:
     explicit StatusIcon(Observable<SlotStatus>& status, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
     bool isSpinning() const { return spinner_.isActive(); }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-  private:
+private:
     void follow();
 
     Observable<SlotStatus>& status_;

@@ -18,14 +18,14 @@ namespace tessiro {
 namespace {
 
 class Lamp : public QWidget {
-  public:
+public:
     explicit Lamp(QWidget* parent) : QWidget(parent) { setFixedSize(10, 10); }
     void setOn(bool on) {
         on_ = on;
         update();
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -34,7 +34,7 @@ class Lamp : public QWidget {
         p.drawEllipse(QRectF(0, 0, 10, 10));
     }
 
-  private:
+private:
     bool on_ = false;
 };
 

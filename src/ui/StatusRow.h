@@ -18,7 +18,7 @@ class TessiroManager;
 // The row under the header: state lamp and text, load meters, record controls, the global MIDI
 // dot and the start/stop button.
 class StatusRow : public QWidget {
-  public:
+public:
     explicit StatusRow(TessiroManager& host, QWidget* parent = nullptr);
 
     QPushButton* startStopButton() const { return startStop_; }
@@ -28,7 +28,7 @@ class StatusRow : public QWidget {
     QHBoxLayout* loadMeterPlace() const { return loadPlace_; }
     QHBoxLayout* recordPlace() const { return recordPlace_; }
 
-  private:
+private:
     void showState();
 
     TessiroManager& host_;

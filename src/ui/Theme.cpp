@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
-#include <QStyleOption>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace tessiro {
 
@@ -35,7 +35,7 @@ namespace {
 
 // Fusion as it is, except that dialog buttons carry no stock icons (they clash with the palette).
 class TessiroStyle final : public QProxyStyle {
-  public:
+public:
     TessiroStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {

@@ -9,17 +9,17 @@ namespace tessiro {
 
 // A group of the main window: a semibold title over its content on a rounded surface.
 class ThemedGroupBox : public QFrame {
-  public:
+public:
     explicit ThemedGroupBox(const QString& title, QWidget* parent = nullptr);
 
     // Where the group's own rows go (4 points of inner padding, as every group has).
     QVBoxLayout* content() const { return content_; }
     QLabel* titleLabel() const { return title_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QLabel* title_;
     QVBoxLayout* content_;
 };

@@ -11,7 +11,7 @@ namespace tessiro {
 // "\/", non-ASCII UTF-8 passed through (a malformed sequence becomes U+FFFD, so the text
 // always parses).
 class JsonWriter {
-  public:
+public:
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -28,7 +28,7 @@ class JsonWriter {
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
-  private:
+private:
     void separate();
     void quoted(std::string_view s);
 

@@ -51,6 +51,8 @@ bool Lang::isPolish() {
     return value == 1;
 }
 
-void Lang::setPolishForTesting(bool polish) { decided.store(polish ? 1 : 0); }
+void Lang::setPolishForTesting(bool polish) {
+    decided.store(polish ? 1 : 0);
+}
 
 } // namespace tessiro

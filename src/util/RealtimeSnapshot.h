@@ -24,7 +24,8 @@ public:
     ~RealtimeSnapshot() {
         assert(inUse_.load() == nullptr);
         delete current_.load();
-        for (auto* p : retired_) delete p;
+        for (auto* p : retired_)
+            delete p;
     }
 
     // Main thread.

@@ -23,10 +23,16 @@ std::filesystem::path fromEnv(const char* name, const std::filesystem::path& fal
 
 } // namespace
 
-std::filesystem::path configHome() { return fromEnv("XDG_CONFIG_HOME", home() / ".config"); }
+std::filesystem::path configHome() {
+    return fromEnv("XDG_CONFIG_HOME", home() / ".config");
+}
 
-std::filesystem::path dataHome() { return fromEnv("XDG_DATA_HOME", home() / ".local" / "share"); }
+std::filesystem::path dataHome() {
+    return fromEnv("XDG_DATA_HOME", home() / ".local" / "share");
+}
 
-std::filesystem::path applicationSupportFolder() { return dataHome() / "Tessiro"; }
+std::filesystem::path applicationSupportFolder() {
+    return dataHome() / "Tessiro";
+}
 
 } // namespace tessiro

@@ -10,7 +10,7 @@ namespace tessiro::test {
 
 // A fresh folder under the system's temporary folder, removed with its contents.
 class TempFolder {
-  public:
+public:
     TempFolder() {
         std::string name = (std::filesystem::temp_directory_path() / "tessiro-XXXXXX").string();
         if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
@@ -28,7 +28,7 @@ class TempFolder {
         return path_ / name;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -19,7 +19,7 @@ constexpr quint32 xkbSpace = 65;
 constexpr quint32 xkbDigit2 = 11;
 
 class KeyboardUi : public UiFixture {
-  protected:
+protected:
     // Slot 1 plays the piano from the computer keyboard on channel 1.
     void SetUp() override {
         show();

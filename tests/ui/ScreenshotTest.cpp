@@ -14,7 +14,7 @@ namespace {
 
 class Screenshots : public UiFixture,
                     public ::testing::WithParamInterface<std::pair<bool, const char*>> {
-  protected:
+protected:
     void TearDown() override { Lang::setPolishForTesting(false); }
 
     // A lively window: three instruments playing, one missing, one failed, MIDI devices and a

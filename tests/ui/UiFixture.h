@@ -15,7 +15,7 @@ namespace tessiro::test {
 
 // The main window on the simulated platform. The window creates its host when shown.
 class UiFixture : public HostFixture {
-  protected:
+protected:
     ~UiFixture() override { window_.reset(); }
 
     MainWindow& show() {

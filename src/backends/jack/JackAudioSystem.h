@@ -14,7 +14,7 @@ namespace tessiro {
 // ports: its playback ports make it an output device, its capture ports an input device. The
 // buffer size and sample rate are the server's, whichever device is asked.
 class JackAudioSystem final : public AudioSystem {
-  public:
+public:
     explicit JackAudioSystem(JackBackend& backend);
     ~JackAudioSystem() override;
 
@@ -36,7 +36,7 @@ class JackAudioSystem final : public AudioSystem {
     void setConfigurationChangeHandler(std::function<void()> handler) override;
     void setOverloadHandler(std::function<void()> handler) override;
 
-  private:
+private:
     struct Device {
         std::string uid; // the JACK client name
         std::vector<std::string> playback;

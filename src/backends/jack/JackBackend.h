@@ -23,7 +23,7 @@ namespace tessiro {
 // down it is closed, and the next need tries to open it again. JACK's notifications arrive on
 // its own threads and are posted to the main loop. Main thread unless said otherwise.
 class JackBackend {
-  public:
+public:
     explicit JackBackend(MainLoop& loop);
     ~JackBackend();
     JackBackend(const JackBackend&) = delete;
@@ -60,7 +60,7 @@ class JackBackend {
     // JACK's notification thread: an xrun.
     void setOverloadHandler(std::function<void()> handler);
 
-  private:
+private:
     bool open();
     void close();
     void installCallbacks();

@@ -134,7 +134,8 @@ void JackMidiSystem::drop(const Connection& connection) {
 void JackMidiSystem::disconnectAllSources() {
     if (!client(false)) return;
     // Left over from the refresh before: no longer wanted.
-    for (const Connection& c : stale_) drop(c);
+    for (const Connection& c : stale_)
+        drop(c);
     stale_ = std::move(connected_);
     connected_.clear();
 }

@@ -19,7 +19,7 @@ namespace tessiro {
 // An endpoint's display name is its JACK pretty-name when set, else its full port name
 // ("client:port"): the short name alone is often just "midi_out" or "capture_1".
 class JackMidiSystem final : public MidiSystem {
-  public:
+public:
     explicit JackMidiSystem(JackBackend& backend);
     ~JackMidiSystem() override;
 
@@ -41,7 +41,7 @@ class JackMidiSystem final : public MidiSystem {
     // FNV-1a of the name, never 0 and never the computer keyboard's ID.
     static std::int32_t uniqueIDForPort(std::string_view fullName);
 
-  private:
+private:
     struct InputPort {
         int tag = 0;
         jack_port_t* port = nullptr;

@@ -29,7 +29,7 @@ struct JackMidiPorts {
 // client before activation, hands render callbacks and port sets over, and detaches it once the
 // client is closed.
 class JackProcess final : private MidiOutputWriter {
-  public:
+public:
     static constexpr std::size_t maxMidiEvents = 1024; // per cycle, beyond that dropped
     static constexpr std::size_t maxMidiOutputs = 64;  // destination handles in one port set
 
@@ -55,7 +55,7 @@ class JackProcess final : private MidiOutputWriter {
 
     static int processCallback(jack_nframes_t frames, void* self);
 
-  private:
+private:
     int process(jack_nframes_t frames) noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
     void prepareMidiOutputs(const JackMidiPorts* ports, jack_nframes_t frames) noexcept;

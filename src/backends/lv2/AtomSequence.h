@@ -12,7 +12,7 @@ namespace tessiro {
 // An atom buffer of fixed capacity, allocated once, holding an LV2_Atom_Sequence in frame
 // time: a plug-in's atom input, its atom output, or events staged for the next cycle.
 class AtomSequence {
-  public:
+public:
     AtomSequence(std::size_t capacityBytes, LV2_URID sequenceType, LV2_URID chunkType);
 
     // What the plug-in's port is connected to.
@@ -32,7 +32,7 @@ class AtomSequence {
     // False (and nothing changes) when the event does not fit.
     bool insert(std::int64_t frames, LV2_URID type, const void* body, std::uint32_t size) noexcept;
 
-  private:
+private:
     LV2_Atom_Sequence* writable() { return reinterpret_cast<LV2_Atom_Sequence*>(storage_.data()); }
 
     std::vector<std::uint64_t> storage_; // 64-bit words keep the atom alignment

@@ -19,7 +19,7 @@ class Lv2Worker;
 
 // The host features one instance is given, alive as long as the instance.
 class Lv2Features {
-  public:
+public:
     struct Block {
         double sampleRate;
         std::uint32_t maxFrames;
@@ -39,7 +39,7 @@ class Lv2Features {
     // its URI; absent when everything it needs is there. Under the world's lock.
     static std::optional<std::string> firstMissing(Lv2World& world, const LilvPlugin* plugin);
 
-  private:
+private:
     static char* makePath(LV2_State_Make_Path_Handle handle, const char* path);
     static char* abstractPath(LV2_State_Map_Path_Handle handle, const char* absolutePath);
     static char* absolutePath(LV2_State_Map_Path_Handle handle, const char* abstractPath);

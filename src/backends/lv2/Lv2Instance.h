@@ -21,7 +21,7 @@ class Lv2World;
 
 // One LV2 plug-in, created, connected and activated, seen as a stereo instrument.
 class Lv2Instance final : public PluginInstance {
-  public:
+public:
     // The largest piece handed to the plug-in's run(); longer cycles are rendered in pieces.
     static constexpr std::uint32_t blockFrames = 4096;
     // Bytes of each atom port buffer (and of the events staged for one cycle).
@@ -74,7 +74,7 @@ class Lv2Instance final : public PluginInstance {
     static constexpr const char* uriKey = "lv2uri";
     static constexpr const char* stateKey = "lv2state";
 
-  private:
+private:
     Lv2Instance(std::shared_ptr<Lv2World> world, const LilvPlugin* plugin, std::string uri,
                 std::string name, double sampleRate);
     bool connect(std::string& error);

@@ -15,7 +15,7 @@ class Lv2World;
 
 // The installed LV2 instruments, and instances of them created on worker threads.
 class Lv2PluginHost final : public PluginHost {
-  public:
+public:
     // Component type of every instrument: 'aumu'.
     static constexpr std::uint32_t instrumentType = 0x61756D75;
 
@@ -30,7 +30,7 @@ class Lv2PluginHost final : public PluginHost {
 
     const std::shared_ptr<Lv2World>& world() const { return world_; }
 
-  private:
+private:
     struct Job {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);

@@ -21,7 +21,7 @@ namespace tessiro {
 // Requests and log lines from the render thread travel through lock-free rings sized up front;
 // the render thread never waits for this thread.
 class Lv2Worker {
-  public:
+public:
     explicit Lv2Worker(std::string pluginName);
     ~Lv2Worker();
     Lv2Worker(const Lv2Worker&) = delete;
@@ -48,20 +48,20 @@ class Lv2Worker {
     // Marks the calling thread as the render thread while it runs a plug-in, so that the
     // plug-in's log lines take the real-time path.
     class RenderScope {
-      public:
+    public:
         RenderScope() noexcept;
         ~RenderScope();
         RenderScope(const RenderScope&) = delete;
         RenderScope& operator=(const RenderScope&) = delete;
 
-      private:
+    private:
         bool outer_;
     };
     static bool onRenderThread() noexcept;
 
     static constexpr std::size_t maxPayload = 1008;
 
-  private:
+private:
     enum class Kind : std::uint32_t { work, log, stop };
     struct Message {
         Kind kind;

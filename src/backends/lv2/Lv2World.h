@@ -12,7 +12,7 @@ namespace tessiro {
 // every call that touches the world (queries, instantiation, freeing instances, states) holds
 // mutex(). Instances keep the world alive through a shared pointer.
 class Lv2World {
-  public:
+public:
     // lv2Path replaces LV2_PATH when given (tests add their own bundles this way).
     explicit Lv2World(const std::optional<std::string>& lv2Path = std::nullopt);
     ~Lv2World();
@@ -40,7 +40,7 @@ class Lv2World {
     };
     const Nodes& nodes() const { return nodes_; }
 
-  private:
+private:
     LilvWorld* world_;
     std::mutex mutex_;
     Nodes nodes_;

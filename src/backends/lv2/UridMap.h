@@ -14,7 +14,7 @@ namespace tessiro {
 // restored through another map would silently lose its contents. Any thread; plug-ins map at
 // instantiation, and a late lookup from run() only holds the lock for a table probe.
 class UridMap {
-  public:
+public:
     static UridMap& shared();
 
     LV2_URID map(std::string_view uri);
@@ -24,7 +24,7 @@ class UridMap {
     LV2_URID_Map* mapFeature() { return &map_; }
     LV2_URID_Unmap* unmapFeature() { return &unmap_; }
 
-  private:
+private:
     UridMap();
 
     std::mutex mutex_;

@@ -14,7 +14,7 @@ namespace tessiro {
 // a moment (a dragged slider changes a value many times a second) and always on flush() and
 // destruction. An unreadable file is renamed aside and the store starts empty. Main thread only.
 class JsonPreferences final : public Preferences {
-  public:
+public:
     explicit JsonPreferences(std::filesystem::path file, MainLoop* writeBehind = nullptr);
     ~JsonPreferences() override;
     JsonPreferences(const JsonPreferences&) = delete;
@@ -32,7 +32,7 @@ class JsonPreferences final : public Preferences {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     void load();
     void setAside();
     void save() const;

@@ -10,6 +10,8 @@ std::uint64_t SystemClock::hostTicks() const {
     return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
 }
 
-double SystemClock::uptime() const { return secondsForHostTicks(hostTicks()); }
+double SystemClock::uptime() const {
+    return secondsForHostTicks(hostTicks());
+}
 
 } // namespace tessiro

@@ -6,7 +6,7 @@ namespace tessiro {
 
 // Clipboard, browser and file manager over Qt and D-Bus. Main thread.
 class QtDesktop final : public Desktop {
-  public:
+public:
     void copyToClipboard(const std::string& text) override;
     // Web addresses only: anything but http(s) is refused.
     void openUrl(const std::string& url) override;

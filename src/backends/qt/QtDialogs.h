@@ -6,7 +6,7 @@ namespace tessiro {
 
 // Modal dialogs over Qt, in front of the active window. Main thread.
 class QtDialogs final : public Dialogs {
-  public:
+public:
     int alert(const std::string& message, const std::string& informative,
               const std::vector<std::string>& buttons) override;
     std::optional<std::string> askName(const std::string& message, const std::string& informative,

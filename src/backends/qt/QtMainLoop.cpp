@@ -13,13 +13,13 @@ namespace tessiro {
 namespace {
 
 class Receiver final : public QObject {
-  public:
+public:
     explicit Receiver(QtMainLoop& loop) : loop_(loop) {}
 
-  protected:
+protected:
     void timerEvent(QTimerEvent* event) override { loop_.fire(event->timerId()); }
 
-  private:
+private:
     QtMainLoop& loop_;
 };
 

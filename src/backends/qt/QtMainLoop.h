@@ -11,7 +11,7 @@ namespace tessiro {
 
 // The main loop over Qt's event loop. Create it on the main thread, after QApplication.
 class QtMainLoop final : public MainLoop {
-  public:
+public:
     QtMainLoop();
     ~QtMainLoop() override;
     QtMainLoop(const QtMainLoop&) = delete;
@@ -25,7 +25,7 @@ class QtMainLoop final : public MainLoop {
     // Timer callback from the receiver object.
     void fire(int qtTimer);
 
-  private:
+private:
     struct Task {
         int qtTimer = 0;
         bool repeating = false;

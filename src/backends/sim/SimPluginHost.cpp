@@ -51,8 +51,9 @@ void SimPluginHost::instantiate(const PluginComponent& component, bool outOfProc
     if (!r) {
         result.error = unknownComponentError;
     } else if (outOfProcess ? r->behaviour.failsOutOfProcess : r->behaviour.failsInProcess) {
-        result.error = outOfProcess && r->behaviour.outOfProcessError ? r->behaviour.outOfProcessError
-                                                                      : r->behaviour.error;
+        result.error = outOfProcess && r->behaviour.outOfProcessError
+                           ? r->behaviour.outOfProcessError
+                           : r->behaviour.error;
     } else {
         std::unique_ptr<SimInstrument> instance =
             r->behaviour.make ? r->behaviour.make(sampleRate)

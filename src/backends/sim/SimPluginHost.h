@@ -17,10 +17,10 @@ namespace tessiro {
 struct SimPluginBehaviour {
     bool failsInProcess = false;
     bool failsOutOfProcess = false;
-    std::optional<std::string> error; // the failure's text; absent: failures give none
+    std::optional<std::string> error;             // the failure's text; absent: failures give none
     std::optional<std::string> outOfProcessError; // the out-of-process failure's, when it differs
-    bool delayed = false;             // completion held until completePending()/completeNext()
-    bool refusesFormat = false;       // setOutputFormat answers false
+    bool delayed = false;       // completion held until completePending()/completeNext()
+    bool refusesFormat = false; // setOutputFormat answers false
     int outputBusCount = 1;
     // Makes the instance at the requested sample rate; absent: a SineInstrument.
     std::function<std::unique_ptr<SimInstrument>(double sampleRate)> make;

@@ -46,8 +46,8 @@ public:
 struct AudioCycle {
     std::uint32_t frames = 0;
     double sampleRate = 48000;
-    std::int64_t sampleTime = 0; // engine sample time of the first frame
-    std::uint64_t hostTime = 0;  // host ticks (Clock) of the first frame
+    std::int64_t sampleTime = 0;           // engine sample time of the first frame
+    std::uint64_t hostTime = 0;            // host ticks (Clock) of the first frame
     float* output[2] = {nullptr, nullptr}; // master left/right; the callback fills every frame
     // Captured input channels of the EXT IN device, if any are connected this cycle.
     const float* const* input = nullptr;

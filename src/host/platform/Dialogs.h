@@ -15,11 +15,9 @@ public:
     virtual int alert(const std::string& message, const std::string& informative,
                       const std::vector<std::string>& buttons) = 0;
     // Returns the text entered, or absent when cancelled.
-    virtual std::optional<std::string> askName(const std::string& message,
-                                               const std::string& informative,
-                                               const std::string& proposed,
-                                               const std::string& okButton,
-                                               const std::string& cancelButton) = 0;
+    virtual std::optional<std::string>
+    askName(const std::string& message, const std::string& informative, const std::string& proposed,
+            const std::string& okButton, const std::string& cancelButton) = 0;
     // Returns the chosen folder, or absent when cancelled.
     virtual std::optional<std::string> chooseFolder(const std::string& message,
                                                     const std::string& startFolder) = 0;

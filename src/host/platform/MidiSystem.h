@@ -10,7 +10,7 @@
 namespace tessiro {
 
 struct MidiEndpoint {
-    std::optional<std::int32_t> uniqueID;  // absent when it cannot be read
+    std::optional<std::int32_t> uniqueID;   // absent when it cannot be read
     std::optional<std::string> displayName; // absent when the endpoint has none
 };
 

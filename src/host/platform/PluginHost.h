@@ -61,8 +61,8 @@ public:
     using Completion =
         std::function<void(std::unique_ptr<PluginInstance>, std::optional<std::string> error)>;
     // Main thread: asks for a new instance at the given sample rate.
-    virtual void instantiate(const PluginComponent& component, bool outOfProcess,
-                             double sampleRate, Completion completion) = 0;
+    virtual void instantiate(const PluginComponent& component, bool outOfProcess, double sampleRate,
+                             Completion completion) = 0;
 };
 
 } // namespace tessiro

@@ -7,9 +7,7 @@ namespace tessiro {
 
 namespace {
 
-template <class... Fs> struct Overload : Fs... {
-    using Fs::operator()...;
-};
+template <class... Fs> struct Overload : Fs... { using Fs::operator()...; };
 
 std::optional<double> numeric(const PreferenceValue& v) {
     return std::visit(Overload{

@@ -31,7 +31,7 @@ namespace tessiro::test {
 // (PumpedMainLoop); the plug-ins are the simulated sine instrument unless a test puts real
 // LV2 ones in their place. Preferences live in memory, slot states in a temporary folder.
 class HostJackFixture : public ::testing::Test {
-  protected:
+protected:
     enum class Server {
         shared, // the run's dummy server (a private one when run by hand)
         own,    // a private server of this test, which it may stop and start
@@ -106,7 +106,7 @@ class HostJackFixture : public ::testing::Test {
     PluginComponent sine;
     std::unique_ptr<TessiroManager> host;
 
-  private:
+private:
     mutable std::mutex linesMutex_; // diagnostics also come from plug-in worker threads
     std::vector<std::string> lines_;
 };

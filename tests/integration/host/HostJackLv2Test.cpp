@@ -22,14 +22,14 @@ constexpr const char* jx10Uri = "http://drobilla.net/plugins/mda/JX10";
 constexpr const char* dx10Uri = "http://drobilla.net/plugins/mda/DX10";
 
 class HostJackLv2 : public HostJackFixture {
-  protected:
+protected:
     HostJackLv2() { plugins = &sharedHost(); }
 };
 
 // The JACK audio system, with every render cycle counted on the thread that renders it: its
 // frames, and the allocations and locks made inside the host's render callback.
 class CountingAudioSystem final : public AudioSystem {
-  public:
+public:
     explicit CountingAudioSystem(AudioSystem& inner) : inner_(inner) {}
 
     bool devices(std::vector<AudioDeviceDescription>& out) override { return inner_.devices(out); }
@@ -67,7 +67,7 @@ class CountingAudioSystem final : public AudioSystem {
     std::uint32_t mostFrames() const { return counter_.mostFrames.load(); }
     pthread_t renderThread() const { return counter_.thread.load(); }
 
-  private:
+private:
     struct Counter final : RenderCallback {
         // Render thread: never blocks or allocates.
         void render(AudioCycle& cycle) noexcept override {
@@ -100,7 +100,7 @@ class CountingAudioSystem final : public AudioSystem {
 
 // Changes the server's buffer size, so it has one of its own.
 class HostJackRealtime : public HostJackFixture {
-  protected:
+protected:
     HostJackRealtime() : HostJackFixture(Server::own) {
         plugins = &sharedHost();
         auto counting = std::make_unique<CountingAudioSystem>(rig->audio);

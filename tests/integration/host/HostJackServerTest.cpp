@@ -10,7 +10,7 @@ namespace {
 
 // Tests that stop the server run on one of their own.
 class HostJackPrivateServer : public HostJackFixture {
-  protected:
+protected:
     HostJackPrivateServer() : HostJackFixture(Server::own) {}
 
     // Plays A4 from the keyboard and listens to the device for a moment.

@@ -31,7 +31,8 @@ protected:
         for (;;) {
             loop.runPending();
             bool loading = false;
-            for (auto& s : host->slots()) loading |= s->status.get() == SlotStatus::loading();
+            for (auto& s : host->slots())
+                loading |= s->status.get() == SlotStatus::loading();
             if (!loading || std::chrono::steady_clock::now() > deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -17,7 +17,7 @@ namespace {
 
 // Left: a 1 kHz sine at half scale; right: the same at a quarter.
 class SineCallback final : public RenderCallback {
-  public:
+public:
     void render(AudioCycle& cycle) noexcept override {
         for (std::uint32_t i = 0; i < cycle.frames; ++i) {
             double t = double(cycle.sampleTime + i) / cycle.sampleRate;
@@ -60,7 +60,7 @@ int jumpsAbove(const std::vector<float>& samples, float limit) {
 }
 
 class JackAudio : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok());
         ASSERT_TRUE(rig.openClient());
@@ -178,8 +178,7 @@ TEST_F(JackAudio, aMonoDeviceTakesBothMasterOutputs) {
     std::string own = rig.backend.clientName();
     const std::vector<std::string> both{own + ":out_1", own + ":out_2"};
     // Another client sees a new connection once the server has taken it into its graph.
-    EXPECT_TRUE(rig.loop.waitUntil(
-        [&] { return device.connections("playback_1") == both; }));
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return device.connections("playback_1") == both; }));
     ASSERT_TRUE(rig.loop.waitUntil(
         [&] { return audibleStretch(device.recorded(0), 4800).size() == 4800; }));
     EXPECT_NEAR(peak(audibleStretch(device.recorded(0), 4800)), 0.75f, 0.01f);
@@ -231,7 +230,7 @@ TEST(JackWithoutServer, listsNothingAndSaysWhyStartFails) {
 
 // Tests that change or stop the server run on one of their own.
 class JackPrivateServer : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
         ASSERT_TRUE(rig->openClient());

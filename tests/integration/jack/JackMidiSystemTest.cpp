@@ -19,7 +19,7 @@ namespace {
 // Remembers the MIDI of the cycles it renders, with the cycle's sample and host time, and
 // writes two notes to a destination handle when asked.
 class MidiRecordingCallback final : public RenderCallback {
-  public:
+public:
     void render(AudioCycle& cycle) noexcept override {
         for (std::uint32_t i = 0; i < cycle.frames; ++i)
             cycle.output[0][i] = cycle.output[1][i] = 0;
@@ -49,7 +49,7 @@ class MidiRecordingCallback final : public RenderCallback {
 };
 
 class JackMidi : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok());
         ASSERT_TRUE(rig.openClient());

@@ -7,7 +7,7 @@ namespace tessiro::test {
 // Counts the heap allocations (malloc and friends, hence also operator new) that the calling
 // thread makes while the scope is open, in this process and every library it loaded.
 class AllocationScope {
-  public:
+public:
     AllocationScope();
     ~AllocationScope();
     AllocationScope(const AllocationScope&) = delete;
@@ -17,7 +17,7 @@ class AllocationScope {
     // False in sanitizer builds, whose own allocator must not be replaced: nothing is counted.
     static bool counting();
 
-  private:
+private:
     std::size_t count_ = 0;
     std::size_t* outer_;
 };

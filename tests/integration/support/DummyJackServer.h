@@ -12,7 +12,7 @@ namespace tessiro {
 // servers of all test processes take turns: one runs at a time (stop() keeps the turn, so that a
 // test can start the same server again).
 class DummyJackServer {
-  public:
+public:
     // Picks a name unique to this process; nothing runs yet.
     DummyJackServer();
     ~DummyJackServer();
@@ -26,7 +26,7 @@ class DummyJackServer {
     void stop();
     bool isRunning() const { return pid_ > 0; }
 
-  private:
+private:
     bool answers() const;
     bool lockPrivateServers(std::chrono::steady_clock::time_point deadline);
 
@@ -37,13 +37,13 @@ class DummyJackServer {
 
 // Sets an environment variable for a scope, restoring the old value (or its absence) after.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const std::string& value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
+private:
     std::string name_;
     bool had_ = false;
     std::string old_;

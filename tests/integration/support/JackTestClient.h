@@ -22,7 +22,7 @@ namespace tessiro {
 // Ports are added before activate(). The test thread queues and reads; the process callback
 // plays and records through lock-free queues and preallocated buffers.
 class JackTestClient {
-  public:
+public:
     // A client name no other test of this run uses: prefix + process id + a counter.
     static std::string uniqueName(std::string_view prefix);
 
@@ -97,7 +97,7 @@ class JackTestClient {
     // Frames recorded so far (the same for every audio input).
     std::size_t recordedFrames() const { return recordedFrames_.load(std::memory_order_acquire); }
 
-  private:
+private:
     static constexpr std::size_t maxBytes = 16;
     static constexpr std::size_t maxBatch = 16;
     struct Port {

@@ -8,7 +8,7 @@ namespace tessiro::test {
 // the calling thread takes while the scope is open, in this process and every library it loaded.
 // The integration binary interposes the pthread and semaphore calls for this.
 class LockScope {
-  public:
+public:
     LockScope();
     ~LockScope();
     LockScope(const LockScope&) = delete;
@@ -18,7 +18,7 @@ class LockScope {
     // False in sanitizer builds, whose own interceptors must stay in place: nothing is counted.
     static bool counting();
 
-  private:
+private:
     std::size_t count_ = 0;
     std::size_t* outer_;
 };

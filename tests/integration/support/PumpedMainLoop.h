@@ -14,7 +14,7 @@ namespace tessiro {
 // The main loop of integration tests, on real time: work posted from any thread, and delayed
 // tasks and timers once due, run only when the test thread pumps the loop.
 class PumpedMainLoop final : public MainLoop {
-  public:
+public:
     void post(std::function<void()> fn) override;
     TaskId postAfter(double seconds, std::function<void()> fn) override;
     TaskId startTimer(double intervalSeconds, std::function<void()> fn) override;
@@ -29,7 +29,7 @@ class PumpedMainLoop final : public MainLoop {
     // Posted work not yet run.
     std::size_t postedCount() const;
 
-  private:
+private:
     using Time = std::chrono::steady_clock::time_point;
     struct Task {
         Time due;

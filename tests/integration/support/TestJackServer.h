@@ -11,7 +11,7 @@ namespace tessiro {
 // command exported JACK_DEFAULT_SERVER, else a private one for as long as this object lives
 // (so that a test run by hand never touches the user's own server).
 class TestJackServer {
-  public:
+public:
     TestJackServer() {
         if (std::getenv("JACK_DEFAULT_SERVER")) return;
         own_ = std::make_unique<DummyJackServer>();
@@ -20,7 +20,7 @@ class TestJackServer {
     }
     bool ok() const { return ok_; }
 
-  private:
+private:
     bool ok_ = true;
     std::unique_ptr<DummyJackServer> own_;
     std::unique_ptr<ScopedEnv> env_;

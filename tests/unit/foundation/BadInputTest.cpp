@@ -99,7 +99,7 @@ std::string repeat(std::string_view s, std::size_t n) {
 
 // Truncations, byte flips, insertions and cut-outs of a valid input.
 class Mutator {
-  public:
+public:
     explicit Mutator(std::uint32_t seed) : rng_(seed) {}
 
     Bytes operator()(Bytes b) {
@@ -128,7 +128,7 @@ class Mutator {
         return b;
     }
 
-  private:
+private:
     std::size_t pick(std::size_t n) { return n == 0 ? 0 : rng_() % n; }
     std::mt19937 rng_;
 };

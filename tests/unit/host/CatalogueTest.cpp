@@ -19,14 +19,16 @@ TEST_F(Catalogue, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsensitiv
     secondTwin.uri = "urn:test:other";
     auto effect = component(0x45464658, "Acme", "Delay");
     effect.type = 0x61756678; // 'aufx'
-    for (auto& c : {bass, high, firstTwin, secondTwin, alto, effect}) plugins.addInstrument(c);
+    for (auto& c : {bass, high, firstTwin, secondTwin, alto, effect})
+        plugins.addInstrument(c);
 
     auto& h = make();
     std::vector<std::string> names;
-    for (const auto& p : h.plugins.get()) names.push_back(p.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"acme: alto", "Acme: Bass", "Acme: Organ",
-                                               "Acme: Piano", "Twin: Same", "Twin: Same",
-                                               "Zeta: High"}));
+    for (const auto& p : h.plugins.get())
+        names.push_back(p.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"acme: alto", "Acme: Bass", "Acme: Organ", "Acme: Piano",
+                                        "Twin: Same", "Twin: Same", "Zeta: High"}));
     EXPECT_EQ(h.plugins.get().back().id, "61756D75-FFFFFFFF-80000001");
     EXPECT_EQ(TessiroManager::pluginIdentifier(0x61756D75, 0x41424344, 0x4D616E75),
               "61756D75-41424344-4D616E75");

@@ -13,7 +13,8 @@ class EngineLifecycle : public HostFixture {
 protected:
     float peak(const std::vector<float>& samples) {
         float p = 0;
-        for (float v : samples) p = std::max(p, std::fabs(v));
+        for (float v : samples)
+            p = std::max(p, std::fabs(v));
         return p;
     }
     // Plays A4 from source 1 and returns the output's peak over a few cycles.
@@ -243,7 +244,8 @@ TEST_F(Meters, aClippingPeakLightsClipForOneAndAHalfSecondsAndSilenceFallsToZero
     }
     tick();
     EXPECT_EQ(m.level.get(), 0.0f);
-    for (int k = 14; k <= 22; ++k) tick();
+    for (int k = 14; k <= 22; ++k)
+        tick();
     EXPECT_TRUE(m.clipping.get());
     tick();
     EXPECT_FALSE(m.clipping.get());
@@ -258,7 +260,8 @@ TEST_F(Meters, aMutedSlotsMeterFallsAsForSilenceAndUnloadResetsIt) {
     float level = h.slot(0).meter.level.get();
     EXPECT_NEAR(level, (20 * std::log10(0.5f) + 60) / 60, 0.001f);
     h.slot(0).setMuted(true);
-    for (int k = 0; k < 13; ++k) tick();
+    for (int k = 0; k < 13; ++k)
+        tick();
     EXPECT_EQ(h.slot(0).meter.level.get(), 0.0f);
     h.slot(0).setMuted(false);
     tick();
@@ -276,7 +279,8 @@ TEST_F(EngineLifecycle, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBa
     midi.statusWords = "the JACK audio server is not running";
     midi.scriptedSources = {{{31, std::string("Keys")}, 0}};
     auto& h = make();
-    EXPECT_EQ(h.statusMessage.get(), "MIDI error (client): 17 (the JACK audio server is not running)");
+    EXPECT_EQ(h.statusMessage.get(),
+              "MIDI error (client): 17 (the JACK audio server is not running)");
     h.start();
     EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
 

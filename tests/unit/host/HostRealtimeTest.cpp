@@ -17,9 +17,11 @@ class HostRealtime : public HostFixture {};
 // build) watches for races between the two threads.
 TEST_F(HostRealtime, cyclesAllocateNothingWhileTheMainThreadRewiresEightSlots) {
     auto& h = make();
-    for (int i = 0; i < 8; ++i) h.slot(i).setPluginID(idOf(i % 2 ? organ : piano));
+    for (int i = 0; i < 8; ++i)
+        h.slot(i).setPluginID(idOf(i % 2 ? organ : piano));
     startAndLoad();
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(h.slot(i).status.get(), SlotStatus::running()) << i;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(h.slot(i).status.get(), SlotStatus::running()) << i;
 
     std::atomic<std::size_t> allocations{0};
     std::atomic<bool> done{false};
@@ -53,5 +55,6 @@ TEST_F(HostRealtime, cyclesAllocateNothingWhileTheMainThreadRewiresEightSlots) {
     cycles.join();
     audio.aroundRender = nullptr;
     EXPECT_EQ(allocations.load(), 0u);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(h.slot(i).status.get(), SlotStatus::running()) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(h.slot(i).status.get(), SlotStatus::running()) << i;
 }

@@ -10,7 +10,9 @@ using namespace tessiro::test;
 
 namespace {
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 class HostStartup : public HostFixture {};
 
@@ -111,10 +113,12 @@ TEST_F(HostStartup, storedSlotRecordsFillTheFirstSlotsAndTheRestKeepTheirDefault
 
 TEST_F(HostStartup, onlyTheFirstEightOfTenRecordsAreUsed) {
     std::vector<SlotConfig> ten(10);
-    for (int i = 0; i < 10; ++i) ten[size_t(i)].channel = 16 - i;
+    for (int i = 0; i < 10; ++i)
+        ten[size_t(i)].channel = 16 - i;
     prefs.setData("slots", bytesOf(encodeSlotConfigs(ten)));
     auto& h = make();
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(h.slot(i).channel.get(), 16 - i);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(h.slot(i).channel.get(), 16 - i);
 }
 
 TEST_F(HostStartup, unreadableSlotsFallBackToTheOlderSingleSlotKeys) {

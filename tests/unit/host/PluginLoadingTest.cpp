@@ -1,7 +1,7 @@
-#include "unit/support/HostFixture.h"
-#include "util/PlistCodec.h"
-#include "util/AtomicFile.h"
 #include "setups/SetupFormat.h"
+#include "unit/support/HostFixture.h"
+#include "util/AtomicFile.h"
+#include "util/PlistCodec.h"
 
 #include <filesystem>
 
@@ -127,8 +127,8 @@ TEST_F(PluginLoading, anUninstalledPluginKeepsItsIdentifierAndStateFile) {
     std::string json = encodeSlotConfigs({c});
     prefs.setData("slots", Bytes(json.begin(), json.end()));
     PlistDictionary state{{"level", 0.33}, {"tuning", 0.0}};
-    ASSERT_TRUE(writeFileAtomically(dir.path() / "slot-1.plist",
-                                    *encodeBinaryPlist(PlistValue(state))));
+    ASSERT_TRUE(
+        writeFileAtomically(dir.path() / "slot-1.plist", *encodeBinaryPlist(PlistValue(state))));
     auto& h = make();
     startAndLoad();
     EXPECT_EQ(h.slot(0).status.get(), SlotStatus::failed("Plug-in not available on this computer"));

@@ -15,9 +15,11 @@ namespace {
 
 class SetupOperations : public HostFixture {
 protected:
-    SetupFile setupWith(std::string name, std::vector<std::pair<SlotConfig, std::optional<PlistDictionary>>> slots) {
+    SetupFile setupWith(std::string name,
+                        std::vector<std::pair<SlotConfig, std::optional<PlistDictionary>>> slots) {
         SetupFile f{std::move(name), {}};
-        for (auto& [c, s] : slots) f.slots.push_back({c, s});
+        for (auto& [c, s] : slots)
+            f.slots.push_back({c, s});
         return f;
     }
     SlotConfig pianoOn(int channel, float gain = 0) {
@@ -234,15 +236,24 @@ TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder
     }
     ASSERT_NE(base64.find('/'), std::string::npos);
     std::string escaped;
-    for (char c : base64) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    for (char c : base64)
+        escaped += c == '/' ? std::string("\\/") : std::string(1, c);
 
     std::string piano1 = idOf(piano);
     std::string json = "{ \"slots\": [\n"
-                       "  {\"state\": \"" + escaped + "\", \"config\": {\"muted\": false, \"gainDb\": -3.5,"
-                       " \"channel\": 1, \"pluginID\": \"" + piano1 + "\", \"extra\": [1, 2]}},\n"
-                       "  {\"config\": {\"channel\": 2, \"pluginID\": \"" + piano1 + "\","
+                       "  {\"state\": \"" +
+                       escaped +
+                       "\", \"config\": {\"muted\": false, \"gainDb\": -3.5,"
+                       " \"channel\": 1, \"pluginID\": \"" +
+                       piano1 +
+                       "\", \"extra\": [1, 2]}},\n"
+                       "  {\"config\": {\"channel\": 2, \"pluginID\": \"" +
+                       piano1 +
+                       "\","
                        " \"gainDb\": 0, \"muted\": true, \"sourceUID\": -2147483648},"
-                       " \"state\": \"" + base64 + "\"}\n"
+                       " \"state\": \"" +
+                       base64 +
+                       "\"}\n"
                        "], \"name\": \"By hand\" }\n";
     std::filesystem::create_directories(setupFolder(dir.path()));
     std::ofstream(setupFile(dir.path(), 7)) << json;

@@ -93,7 +93,8 @@ TEST_F(SlotModel, muteIsMinusNinetySixDecibelsOnARunningSlotAndUnmuteRestoresThe
         audio.runCycle(256, std::move(midi));
         audio.runCycle(256);
         float peak = 0;
-        for (float v : audio.outputLeft()) peak = std::max(peak, std::fabs(v));
+        for (float v : audio.outputLeft())
+            peak = std::max(peak, std::fabs(v));
         return peak;
     };
     float loud = peakAfter(on);

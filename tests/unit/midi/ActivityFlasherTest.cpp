@@ -12,7 +12,7 @@ using namespace tessiro;
 namespace {
 
 class ActivityFlasherTest : public ::testing::Test {
-  protected:
+protected:
     SimClock clock{0};
     SimMainLoop loop{clock};
     std::array<bool, 9> lit{};

@@ -21,7 +21,7 @@ struct Sent {
 };
 
 class ComputerKeyboardTest : public ::testing::Test {
-  protected:
+protected:
     bool press(std::uint16_t code, bool repeat = false) {
         return keyboard.handleKey({code, true, repeat, false, false});
     }

@@ -23,7 +23,7 @@ constexpr std::int32_t deviceUID = 4711;
 
 // Counts what it hears without allocating; read only once the render thread has stopped.
 class CountingInstrument final : public PluginInstance {
-  public:
+public:
     std::size_t noteOns = 0;
     std::size_t noteOffs = 0;
     std::array<bool, 16 * 128> sounding{};
@@ -66,7 +66,7 @@ MidiRoute routeTo(int slot, std::optional<std::int32_t> source,
 // The device plays 16 notes per cycle on notes 32-127 and releases them the cycle after; the
 // keyboard plays notes 0-31, so the two never look like copies of each other.
 class DeviceStream {
-  public:
+public:
     // Render thread: fills the cycle's events without allocating.
     std::size_t next(bool last) {
         std::size_t count = 0;
@@ -94,7 +94,7 @@ class DeviceStream {
     std::size_t noteOns = 0;
     std::size_t noteOffs = 0;
 
-  private:
+private:
     std::array<MidiInputEvent, 32> events_{};
     std::array<int, 16> pendingOff_ = [] {
         std::array<int, 16> none;

@@ -28,7 +28,7 @@ constexpr int noUid = 3; // tag of a source whose unique ID could not be read
 constexpr double start = 1000.0;
 
 class MidiRouterTest : public ::testing::Test {
-  protected:
+protected:
     MidiRouterTest() {
         for (auto& instrument : instruments)
             instrument = std::make_shared<RecordingInstrument>();

@@ -20,7 +20,7 @@ struct ReceivedMidi {
 
 // An instrument that only remembers the MIDI it was given (allocates: not for render tests).
 class RecordingInstrument final : public PluginInstance {
-  public:
+public:
     std::vector<ReceivedMidi> received;
 
     std::vector<std::vector<std::uint8_t>> bytes() const {
@@ -48,7 +48,7 @@ struct WrittenMidi {
 };
 
 class RecordingOutput final : public MidiOutputWriter {
-  public:
+public:
     std::vector<WrittenMidi> written;
     void write(std::uint32_t destination, std::uint32_t frame, const std::uint8_t* bytes,
                std::size_t length) noexcept override {
@@ -63,7 +63,7 @@ struct RecordedMidi {
 };
 
 class RecordingSink final : public MidiRecordSink {
-  public:
+public:
     std::vector<RecordedMidi> recorded;
     void recordMidi(int slot, std::uint64_t hostTime, const std::uint8_t* bytes,
                     std::size_t length) override {

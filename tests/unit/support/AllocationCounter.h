@@ -12,7 +12,7 @@ namespace tessiro::test {
 //     router.process(cycle);
 //     EXPECT_EQ(guard.count(), 0u);
 class AllocationGuard {
-  public:
+public:
     AllocationGuard();
     AllocationGuard(const AllocationGuard&) = delete;
     AllocationGuard& operator=(const AllocationGuard&) = delete;
@@ -22,7 +22,7 @@ class AllocationGuard {
     // Deallocations made by this thread since the guard was made.
     std::size_t freeCount() const;
 
-  private:
+private:
     std::size_t allocationsAtStart_;
     std::size_t freesAtStart_;
 };

@@ -63,8 +63,8 @@ protected:
 
     TessiroManager& make() {
         host.reset();
-        host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, *pluginHost,
-                                                         dialogs, desktop, dir.path(),
+        host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi,
+                                                         *pluginHost, dialogs, desktop, dir.path(),
                                                          [this](int s) { exitStatus = s; }});
         return *host;
     }
