@@ -40,15 +40,8 @@ void TessiroManager::setSlotGain(int id, float db) {
 }
 
 std::optional<PlistDictionary> TessiroManager::captureState(InstrumentSlot& slot) {
-    if (!slot.unit) return {};
-    std::optional<PlistDictionary> state;
-    // A plug-in may not save its state while it renders.
-    if (engine_ && engine_->isAttached(slot.id)) {
-        engine_->withSlotPaused(slot.id, [&] { state = slot.unit->fullState(); });
-    } else {
-        state = slot.unit->fullState();
-    }
-    return state;
+    // Saving may overlap rendering, so a setup saved mid-performance does not interrupt the sound.
+    return slot.unit ? slot.unit->fullState() : std::nullopt;
 }
 
 void TessiroManager::load(InstrumentSlot& slot) {

@@ -35,7 +35,7 @@ public:
     virtual int outputBusCount() const = 0;
     // False when the plug-in refuses the format.
     virtual bool setOutputFormat(double sampleRate, int channels) = 0;
-    // The full state for a document; absent when the plug-in gives none.
+    // The full state for a document; absent when the plug-in gives none. May overlap render().
     virtual std::optional<PlistDictionary> fullState() = 0;
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
