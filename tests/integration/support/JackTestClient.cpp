@@ -48,12 +48,17 @@ JackTestClient::~JackTestClient() {
     close();
 }
 
+jack_port_t* JackTestClient::registerPort(const std::string& shortName, const char* type,
+                                          unsigned long flags) {
+    // Ports can only be added before the client is activated.
+    return client_ && !active_ ? jack_port_register(client_, shortName.c_str(), type, flags, 0)
+                               : nullptr;
+}
+
 int JackTestClient::addAudioInput(const std::string& shortName, bool physical) {
     unsigned long flags =
         JackPortIsInput | (physical ? JackPortIsPhysical | JackPortIsTerminal : 0);
-    jack_port_t* port = client_ && !active_ ? jack_port_register(client_, shortName.c_str(),
-                                                                 JACK_DEFAULT_AUDIO_TYPE, flags, 0)
-                                            : nullptr;
+    jack_port_t* port = registerPort(shortName, JACK_DEFAULT_AUDIO_TYPE, flags);
     if (!port) return -1;
     Port entry;
     entry.port = port;
@@ -66,9 +71,7 @@ int JackTestClient::addAudioOutput(const std::string& shortName, bool physical, 
                                    float amplitude) {
     unsigned long flags =
         JackPortIsOutput | (physical ? JackPortIsPhysical | JackPortIsTerminal : 0);
-    jack_port_t* port = client_ && !active_ ? jack_port_register(client_, shortName.c_str(),
-                                                                 JACK_DEFAULT_AUDIO_TYPE, flags, 0)
-                                            : nullptr;
+    jack_port_t* port = registerPort(shortName, JACK_DEFAULT_AUDIO_TYPE, flags);
     if (!port) return -1;
     Port entry;
     entry.port = port;
@@ -79,10 +82,7 @@ int JackTestClient::addAudioOutput(const std::string& shortName, bool physical, 
 }
 
 int JackTestClient::addMidiInput(const std::string& shortName) {
-    jack_port_t* port = client_ && !active_
-                            ? jack_port_register(client_, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                                 JackPortIsInput, 0)
-                            : nullptr;
+    jack_port_t* port = registerPort(shortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     if (!port) return -1;
     Port entry;
     entry.port = port;
@@ -91,10 +91,7 @@ int JackTestClient::addMidiInput(const std::string& shortName) {
 }
 
 int JackTestClient::addMidiOutput(const std::string& shortName) {
-    jack_port_t* port = client_ && !active_
-                            ? jack_port_register(client_, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                                 JackPortIsOutput, 0)
-                            : nullptr;
+    jack_port_t* port = registerPort(shortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
     if (!port) return -1;
     Port entry;
     entry.port = port;

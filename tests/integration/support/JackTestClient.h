@@ -98,6 +98,7 @@ public:
     std::size_t recordedFrames() const { return recordedFrames_.load(std::memory_order_acquire); }
 
 private:
+    jack_port_t* registerPort(const std::string& shortName, const char* type, unsigned long flags);
     static constexpr std::size_t maxBytes = 16;
     static constexpr std::size_t maxBatch = 16;
     struct Port {
