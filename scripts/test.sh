@@ -7,6 +7,7 @@ cd "$root"
 
 scripts/install-deps.sh
 scripts/check-format.sh
+scripts/check-floors.sh
 scripts/build.sh debug
 scripts/build.sh asan
 scripts/build.sh tsan

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/SharedTypes.h"
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
+#include "platform/SharedTypes.h"
 #include "util/RealtimeSnapshot.h"
 
 #include <array>

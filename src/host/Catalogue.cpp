@@ -1,6 +1,6 @@
 // TessiroManager: the catalogue of installed instrument plug-ins.
 #include "host/TessiroManager.h"
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
 #include "util/Diagnostics.h"
 #include "util/Fnv1a.h"
 

@@ -1,7 +1,7 @@
 // TessiroManager: the output and input device lists and the choice of the output device.
 #include "host/TessiroManager.h"
-#include "host/platform/AudioSystem.h"
-#include "host/platform/Preferences.h"
+#include "platform/AudioSystem.h"
+#include "platform/Preferences.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 // changes and the meters.
 #include "audio/AudioEngine.h"
 #include "host/HostTexts.h"
-#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
-#include "host/platform/AudioSystem.h"
-#include "host/platform/Clock.h"
-#include "host/platform/Preferences.h"
+#include "platform/AudioSystem.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/SharedTypes.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "host/ExtChannels.h"
 #include "host/MeterState.h"
-#include "host/SlotConfig.h"
 #include "host/SlotStatus.h"
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
+#include "setups/SlotConfig.h"
 #include "util/PlistValue.h"
 #include "util/Signal.h"
 

@@ -1,11 +1,11 @@
 // TessiroManager: the MIDI client, sources and destinations, routes, hold and activity.
 #include "audio/AudioEngine.h"
 #include "host/HostTexts.h"
-#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
-#include "host/platform/Clock.h"
-#include "host/platform/MidiSystem.h"
-#include "host/platform/Preferences.h"
+#include "platform/Clock.h"
+#include "platform/MidiSystem.h"
+#include "platform/Preferences.h"
+#include "platform/SharedTypes.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>

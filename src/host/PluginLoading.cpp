@@ -1,10 +1,10 @@
 // TessiroManager: putting instruments into the graph and taking them out, and their sounds.
 #include "audio/AudioEngine.h"
 #include "host/HostTexts.h"
-#include "host/SharedTypes.h"
 #include "host/StateFiles.h"
 #include "host/TessiroManager.h"
-#include "host/platform/AudioSystem.h"
+#include "platform/AudioSystem.h"
+#include "platform/SharedTypes.h"
 #include "util/AtomicFile.h"
 #include "util/Diagnostics.h"
 #include "util/PlistCodec.h"

@@ -1,10 +1,10 @@
 // TessiroManager: the ten setups — clicking, applying (with the fast path), saving, renaming,
 // deleting and the modified mark.
 #include "audio/AudioEngine.h"
-#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
-#include "host/platform/Dialogs.h"
-#include "host/platform/Preferences.h"
+#include "platform/Dialogs.h"
+#include "platform/Preferences.h"
+#include "platform/SharedTypes.h"
 #include "setups/SetupFormat.h"
 #include "setups/SetupStore.h"
 #include "util/AtomicFile.h"

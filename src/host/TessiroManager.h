@@ -3,13 +3,13 @@
 #include "host/DeviceInfo.h"
 #include "host/InstrumentSlot.h"
 #include "host/MeterState.h"
-#include "host/Platform.h"
 #include "host/PluginInfo.h"
-#include "host/platform/MainLoop.h"
 #include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
 #include "midi/MidiRouter.h"
+#include "platform/MainLoop.h"
+#include "platform/Platform.h"
 #include "util/Signal.h"
 
 #include <array>

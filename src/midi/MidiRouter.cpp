@@ -1,9 +1,9 @@
 #include "midi/MidiRouter.h"
 
-#include "host/SharedTypes.h"
 #include "midi/DuplicateWindow.h"
 #include "midi/HeldNotes.h"
 #include "midi/MidiTrace.h"
+#include "platform/SharedTypes.h"
 #include "util/Diagnostics.h"
 #include "util/RealtimeSnapshot.h"
 #include "util/SpscQueue.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/platform/AudioSystem.h"
-#include "host/platform/Clock.h"
-#include "host/platform/PluginHost.h"
+#include "platform/AudioSystem.h"
+#include "platform/Clock.h"
+#include "platform/PluginHost.h"
 
 #include <cstddef>
 #include <cstdint>

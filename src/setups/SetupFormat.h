@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/SlotConfig.h"
+#include "setups/SlotConfig.h"
 #include "util/PlistValue.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "ui/AudioMidiGroup.h"
 
-#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
 #include "midi/ComputerKeyboard.h"
+#include "platform/SharedTypes.h"
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"

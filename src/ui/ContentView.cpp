@@ -1,8 +1,8 @@
 #include "ui/ContentView.h"
 
-#include "host/Platform.h"
-#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
+#include "platform/Platform.h"
+#include "platform/SharedTypes.h"
 #include "ui/AppHeader.h"
 #include "ui/AudioMidiGroup.h"
 #include "ui/CreditsFooter.h"

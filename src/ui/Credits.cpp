@@ -1,6 +1,6 @@
 #include "ui/Credits.h"
 
-#include "host/platform/Desktop.h"
+#include "platform/Desktop.h"
 #include "ui/Glyphs.h"
 #include "ui/QtStrings.h"
 #include "ui/UiTexts.h"

@@ -1,7 +1,7 @@
 #include "ui/CreditsFooter.h"
 
-#include "host/platform/Desktop.h"
-#include "host/platform/MainLoop.h"
+#include "platform/Desktop.h"
+#include "platform/MainLoop.h"
 #include "ui/Credits.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"

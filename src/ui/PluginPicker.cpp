@@ -1,6 +1,6 @@
 #include "ui/PluginPicker.h"
 
-#include "host/SharedTypes.h"
+#include "platform/SharedTypes.h"
 #include "ui/QtStrings.h"
 #include "ui/UiTexts.h"
 

@@ -1,7 +1,7 @@
 #include "ui/SlotRow.h"
 
-#include "host/SharedTypes.h"
 #include "host/TessiroManager.h"
+#include "platform/SharedTypes.h"
 #include "ui/ActivityDot.h"
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/jack/JackBackend.h"
-#include "host/platform/AudioSystem.h"
+#include "platform/AudioSystem.h"
 
 #include <map>
 #include <string>

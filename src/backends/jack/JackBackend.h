@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/jack/JackProcess.h"
-#include "host/platform/MainLoop.h"
+#include "platform/MainLoop.h"
 
 #include <jack/jack.h>
 #include <jack/metadata.h>

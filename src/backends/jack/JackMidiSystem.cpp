@@ -2,7 +2,7 @@
 
 #include "backends/jack/JackQueries.h"
 #include "backends/jack/JackTexts.h"
-#include "host/SharedTypes.h"
+#include "platform/SharedTypes.h"
 #include "util/Fnv1a.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/jack/JackBackend.h"
-#include "host/platform/MidiSystem.h"
+#include "platform/MidiSystem.h"
 
 #include <string>
 #include <string_view>

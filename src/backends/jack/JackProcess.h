@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/AudioSystem.h"
+#include "platform/AudioSystem.h"
 #include "util/RealtimeSnapshot.h"
 
 #include <jack/jack.h>

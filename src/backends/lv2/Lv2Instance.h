@@ -3,7 +3,7 @@
 #include "backends/lv2/AtomSequence.h"
 #include "backends/lv2/Lv2Features.h"
 #include "backends/lv2/Lv2Worker.h"
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
 
 #include <lilv/lilv.h>
 #include <readerwriterqueue/readerwriterqueue.h>

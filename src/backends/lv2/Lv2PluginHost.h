@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
 
 #include <atomic>
 #include <memory>

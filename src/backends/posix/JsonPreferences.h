@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/MainLoop.h"
-#include "host/platform/Preferences.h"
+#include "platform/MainLoop.h"
+#include "platform/Preferences.h"
 
 #include <filesystem>
 #include <map>

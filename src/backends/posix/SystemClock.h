@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/Clock.h"
+#include "platform/Clock.h"
 
 namespace tessiro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/Dialogs.h"
+#include "platform/Dialogs.h"
 
 namespace tessiro {
 

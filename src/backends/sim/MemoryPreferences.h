@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/Preferences.h"
+#include "platform/Preferences.h"
 
 #include <map>
 

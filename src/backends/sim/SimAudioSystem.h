@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/AudioSystem.h"
-#include "host/platform/Clock.h"
+#include "platform/AudioSystem.h"
+#include "platform/Clock.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/Desktop.h"
+#include "platform/Desktop.h"
 
 #include <string>
 #include <vector>

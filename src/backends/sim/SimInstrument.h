@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/sim/SimEventLog.h"
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/sim/SimClock.h"
-#include "host/platform/MainLoop.h"
+#include "platform/MainLoop.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backends/sim/SimEventLog.h"
-#include "host/platform/AudioSystem.h"
-#include "host/platform/MidiSystem.h"
+#include "platform/AudioSystem.h"
+#include "platform/MidiSystem.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/sim/SimInstrument.h"
-#include "host/platform/PluginHost.h"
+#include "platform/PluginHost.h"
 
 #include <cstddef>
 #include <deque>

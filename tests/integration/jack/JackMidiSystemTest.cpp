@@ -1,8 +1,8 @@
-#include "host/SharedTypes.h"
 #include "integration/support/DummyJackServer.h"
 #include "integration/support/JackTestClient.h"
 #include "integration/support/JackTestRig.h"
 #include "integration/support/TestJackServer.h"
+#include "platform/SharedTypes.h"
 
 #include <gtest/gtest.h>
 

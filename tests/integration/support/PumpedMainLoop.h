@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/MainLoop.h"
+#include "platform/MainLoop.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "setups/SetupFormat.h"
 
-#include "host/SharedTypes.h"
+#include "platform/SharedTypes.h"
 #include "util/Base64.h"
 #include "util/PlistCodec.h"
 

@@ -1,7 +1,7 @@
 #include "midi/MidiRouter.h"
 
 #include "backends/sim/SimClock.h"
-#include "host/SharedTypes.h"
+#include "platform/SharedTypes.h"
 #include "unit/midi/RecordingInstrument.h"
 #include "util/Diagnostics.h"
 

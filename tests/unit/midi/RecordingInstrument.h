@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/platform/AudioSystem.h"
-#include "host/platform/PluginHost.h"
 #include "midi/MidiRouter.h"
+#include "platform/AudioSystem.h"
+#include "platform/PluginHost.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "host/platform/Preferences.h"
+#include "platform/Preferences.h"
 
 #include <charconv>
 #include <cmath>
