@@ -83,6 +83,7 @@ void TessiroManager::start() {
     statusMessage.set(texts::runningOutput.str() + deviceName);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
+    transport_.start(*engine_, rate);
 
     for (auto& s : slots_) {
         if (!s->pluginID.get().empty()) load(*s);
@@ -101,6 +102,7 @@ void TessiroManager::stop() {
     }
     sumNode_ = false;
     if (engine_) engine_->stop();
+    transport_.stop();
     engine_.reset();
     drainRouter();
     isRunning.set(false);

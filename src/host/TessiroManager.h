@@ -10,6 +10,7 @@
 #include "midi/MidiRouter.h"
 #include "platform/MainLoop.h"
 #include "platform/Platform.h"
+#include "transport/TransportClock.h"
 #include "util/Signal.h"
 
 #include <array>
@@ -60,6 +61,7 @@ public:
     InstrumentSlot& slot(int id) { return *slots_.at(size_t(id)); }
 
     MeterState activity; // header dot
+    TransportClock& transport() { return transport_; }
     bool applyingSetup = false;
 
     // --- Setters with change observers ----------------------------------------------------
@@ -172,6 +174,7 @@ private:
 
     Platform platform_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
+    TransportClock transport_;
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
     ComputerKeyboard keyboard_;

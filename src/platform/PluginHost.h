@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Transport.h"
 #include "util/PlistValue.h"
 
 #include <cstddef>
@@ -39,6 +40,9 @@ public:
     virtual std::optional<PlistDictionary> fullState() = 0;
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
+    // Before the instance is attached: from now on it follows the source's tempo and position.
+    // An instance that cannot follow a transport ignores it.
+    virtual void connectTransport(const TransportSource& source) { (void)source; }
 
     // Render thread: never blocks or allocates. Events given before render() are played in
     // that render() call at their frame offset; one at or beyond that call's frames waits for

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tessiro {
+
+// The transport as a plug-in instance sees it at the first frame of the current render cycle.
+// The time signature is always 4/4.
+struct MusicalContext {
+    double tempo = 120;        // quarter-note beats per minute
+    double beat = 0;           // beats from the start of bar 1
+    double samples = 0;        // samples from the start of bar 1
+    double sampleRate = 48000; // of the output
+    bool playing = false;      // the position moves during this cycle
+    bool changed = false;      // Play or Stop took effect at this cycle
+    std::uint64_t cycle = 0;   // counts cycles: every piece of one cycle sees the same number
+
+    // The same context `frames` further into the cycle (long cycles are rendered in pieces).
+    MusicalContext advancedBy(std::uint32_t frames) const noexcept {
+        MusicalContext later = *this;
+        if (playing && sampleRate > 0) {
+            later.beat += frames / sampleRate * tempo / 60.0;
+            later.samples += frames;
+        }
+        return later;
+    }
+};
+
+// What a connected plug-in instance reads its musical context from: the host's transport.
+class TransportSource {
+public:
+    virtual ~TransportSource() = default;
+    // Render thread: never blocks or allocates.
+    virtual MusicalContext musicalContext() const noexcept = 0;
+};
+
+// Called at the start of every render cycle, before anything renders.
+class RenderObserver {
+public:
+    virtual ~RenderObserver() = default;
+    // Render thread: never blocks or allocates.
+    virtual void willRender(std::uint32_t frames) noexcept = 0;
+};
+
+// What render observers are installed on: the engine while the host runs. Main thread.
+class RenderNotifier {
+public:
+    virtual ~RenderNotifier() = default;
+    // 0 when installed, otherwise a status code for the diagnostic line.
+    virtual int addRenderObserver(RenderObserver& observer) = 0;
+    // Returns once the render thread no longer calls the observer.
+    virtual void removeRenderObserver(RenderObserver& observer) = 0;
+};
+
+} // namespace tessiro

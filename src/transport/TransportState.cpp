@@ -1,0 +1,74 @@
+#include "transport/TransportState.h"
+
+#include <cmath>
+
+namespace tessiro {
+
+namespace {
+constexpr auto relaxed = std::memory_order_relaxed;
+} // namespace
+
+// Render thread: never blocks or allocates.
+void TransportState::willRender(std::uint32_t frames) noexcept {
+    if (frames == 0) return;
+    beat.store(beat.load(relaxed) + beatAdvance.load(relaxed), relaxed);
+    samples.store(samples.load(relaxed) + sampleAdvance.load(relaxed), relaxed);
+
+    const std::uint64_t c = command.load(relaxed);
+    const bool taken = c != seenCommand.load(relaxed);
+    changed.store(taken, relaxed);
+    if (taken) {
+        seenCommand.store(c, relaxed);
+        playing.store(c % 2 == 1, relaxed);
+        // Play always starts from the beginning of bar 1; Stop keeps the position.
+        if (c % 2 == 1) {
+            beat.store(0, relaxed);
+            samples.store(0, relaxed);
+        }
+    }
+    const double t = requestedTempo.load(relaxed);
+    tempo.store(t, relaxed);
+    if (playing.load(relaxed)) {
+        sampleAdvance.store(frames, relaxed);
+        beatAdvance.store(frames / sampleRate.load(relaxed) * t / 60.0, relaxed);
+    } else {
+        sampleAdvance.store(0, relaxed);
+        beatAdvance.store(0, relaxed);
+    }
+    cycles.fetch_add(1, relaxed);
+}
+
+// Render thread: never blocks or allocates.
+MusicalContext TransportState::musicalContext() const noexcept {
+    MusicalContext context;
+    context.tempo = tempo.load(relaxed);
+    context.beat = beat.load(relaxed);
+    context.samples = samples.load(relaxed);
+    context.sampleRate = sampleRate.load(relaxed);
+    context.playing = playing.load(relaxed);
+    context.changed = changed.load(relaxed);
+    context.cycle = cycles.load(relaxed);
+    return context;
+}
+
+MusicalContextReport musicalContextReport(const MusicalContext& context) noexcept {
+    MusicalContextReport report;
+    report.tempo = context.tempo;
+    report.beat = context.beat;
+    const double toNextBeat = std::ceil(context.beat) - context.beat;
+    report.sampleOffsetToNextBeat =
+        toNextBeat == 0 ? 0
+                        : std::lround(toNextBeat * 60.0 / context.tempo * context.sampleRate);
+    report.measureDownbeat = std::floor(context.beat * 0.25) * 4;
+    return report;
+}
+
+TransportStateReport transportStateReport(const MusicalContext& context) noexcept {
+    TransportStateReport report;
+    if (context.playing) report.flags |= TransportStateReport::movingFlag;
+    if (context.changed) report.flags |= TransportStateReport::changedFlag;
+    report.samplePosition = context.samples;
+    return report;
+}
+
+} // namespace tessiro

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Transport.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace tessiro {
+
+// The record the render thread advances once per cycle and connected plug-ins read. Allocated
+// once, it never moves. Only the main thread writes requestedTempo and command (and sampleRate
+// while no render observer is installed); only the render thread writes the rest. Relaxed
+// atomics suffice: each field is read and written whole, and nothing needs ordering between
+// fields across the threads.
+struct TransportState final : RenderObserver, TransportSource {
+    std::atomic<double> requestedTempo{120};
+    // Each Play and each Stop adds 1: odd means playing is requested, and two commands within
+    // one cycle are never lost (the parity tells the last one).
+    std::atomic<std::uint64_t> command{0};
+    std::atomic<std::uint64_t> seenCommand{0};
+    std::atomic<bool> playing{false};
+    std::atomic<bool> changed{false};
+    std::atomic<double> tempo{120};
+    std::atomic<double> beat{0};    // at the first frame of the current cycle
+    std::atomic<double> samples{0}; // at the first frame of the current cycle
+    std::atomic<double> beatAdvance{0};
+    std::atomic<double> sampleAdvance{0};
+    std::atomic<double> sampleRate{48000};
+    std::atomic<std::uint64_t> cycles{0}; // cycles advanced so far
+
+    // Render thread: never blocks or allocates. The advance of one cycle of `frames` frames.
+    void willRender(std::uint32_t frames) noexcept override;
+    // Render thread: never blocks or allocates.
+    MusicalContext musicalContext() const noexcept override;
+};
+
+// What a plug-in asking for the musical context gets.
+struct MusicalContextReport {
+    double tempo = 120;
+    double numerator = 4;
+    int denominator = 4;
+    double beat = 0;
+    long sampleOffsetToNextBeat = 0;
+    double measureDownbeat = 0;
+};
+MusicalContextReport musicalContextReport(const MusicalContext& context) noexcept;
+
+// What a plug-in asking for the transport state gets.
+struct TransportStateReport {
+    static constexpr unsigned changedFlag = 1;
+    static constexpr unsigned movingFlag = 2;
+    unsigned flags = 0; // never recording or cycling
+    double samplePosition = 0;
+    double cycleStartBeat = 0;
+    double cycleEndBeat = 0;
+};
+TransportStateReport transportStateReport(const MusicalContext& context) noexcept;
+
+} // namespace tessiro

@@ -1,0 +1,272 @@
+#include "transport/TransportClock.h"
+#include "unit/support/AllocationCounter.h"
+#include "unit/support/HostFixture.h"
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+using namespace tessiro;
+using namespace tessiro::test;
+
+namespace {
+
+constexpr unsigned changed = TransportStateReport::changedFlag;
+constexpr unsigned moving = TransportStateReport::movingFlag;
+
+// A host with SYNC on, running on the 48 kHz studio output with a piano in slot 1.
+class Transport : public HostFixture {
+protected:
+    TransportClock& clock() { return host->transport(); }
+    MusicalContext context() { return clock().state().musicalContext(); }
+    unsigned flags() { return transportStateReport(context()).flags; }
+
+    TessiroManager& running() {
+        prefs.setBool("syncEnabled", true);
+        auto& h = make();
+        h.slot(0).setPluginID(idOf(piano));
+        startAndLoad();
+        return h;
+    }
+};
+
+} // namespace
+
+TEST_F(Transport, eachCycleReportsItsFirstFramePositionAndTheFlagsOfPlayAndStop) {
+    running();
+    const double perCycle = 512.0 / 48000.0 * 2.0; // beats of one 512-frame cycle at 120 BPM
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        double beat;
+        double samples;
+        unsigned flags;
+        double tempo;
+    };
+    const std::vector<Step> steps = {
+        {"stopped after start", [] {}, 0, 0, 0, 120},
+        {"first cycle after Play", [&] { clock().play(); }, 0, 0, moving | changed, 120},
+        {"second cycle", [] {}, perCycle, 512, moving, 120},
+        {"first cycle after Stop", [&] { clock().stopPlaying(); }, 2 * perCycle, 1024, changed,
+         120},
+        {"still stopped", [] {}, 2 * perCycle, 1024, 0, 120},
+        {"tempo while stopped", [&] { clock().setTempo(60); }, 2 * perCycle, 1024, 0, 60},
+        {"Play again starts at bar 1", [&] { clock().play(); }, 0, 0, moving | changed, 60},
+        {"at 60 BPM", [] {}, perCycle / 2, 512, moving, 60},
+        {"tempo change keeps the position", [&] { clock().setTempo(240); }, perCycle, 1024,
+         moving, 240},
+        {"and goes on at the new rate", [] {}, perCycle + 2 * perCycle, 1536, moving, 240},
+    };
+    for (const auto& step : steps) {
+        step.action();
+        ASSERT_TRUE(audio.runCycle(512));
+        EXPECT_NEAR(context().beat, step.beat, 1e-12) << step.what;
+        EXPECT_EQ(context().samples, step.samples) << step.what;
+        EXPECT_EQ(flags(), step.flags) << step.what;
+        EXPECT_EQ(context().tempo, step.tempo) << step.what;
+    }
+    EXPECT_NEAR(perCycle, 0.0213333, 1e-6);
+}
+
+TEST_F(Transport, playAndStopWithinOneCycleCountAsAStopThatKeepsThePosition) {
+    running();
+    clock().play();
+    audio.runCycle(512);
+    audio.runCycle(512);
+    clock().stopPlaying();
+    clock().play();
+    clock().stopPlaying();
+    audio.runCycle(512);
+    EXPECT_EQ(flags(), changed);
+    EXPECT_EQ(context().samples, 1024);
+}
+
+TEST_F(Transport, aCycleOfNoFramesChangesNothing) {
+    running();
+    clock().play();
+    clock().state().willRender(0);
+    EXPECT_EQ(flags(), 0u);
+    EXPECT_EQ(clock().state().cycles.load(), 0u);
+}
+
+TEST_F(Transport, theMusicalContextReportsTheNextBeatAndTheBarsDownbeat) {
+    struct Case {
+        double beat;
+        long toNextBeat;
+        double downbeat;
+    };
+    for (const Case& c : {Case{3.5, 12000, 0}, Case{4.0, 0, 4}, Case{0, 0, 0}, Case{7.75, 6000, 4}}) {
+        MusicalContext context;
+        context.beat = c.beat;
+        MusicalContextReport report = musicalContextReport(context);
+        EXPECT_EQ(report.sampleOffsetToNextBeat, c.toNextBeat) << c.beat;
+        EXPECT_EQ(report.measureDownbeat, c.downbeat) << c.beat;
+        EXPECT_EQ(report.numerator, 4);
+        EXPECT_EQ(report.denominator, 4);
+    }
+}
+
+TEST_F(Transport, aStoredTempoIsClampedAndAMissingOneIs120) {
+    struct Case {
+        std::optional<std::int64_t> stored;
+        int tempo;
+    };
+    for (const Case& c : {Case{20, 40}, Case{500, 300}, Case{std::nullopt, 120}, Case{97, 97}}) {
+        MemoryPreferences store;
+        if (c.stored) store.setInt("tempo", *c.stored);
+        TransportClock fresh(store, loop);
+        EXPECT_EQ(fresh.tempo.get(), c.tempo);
+        EXPECT_EQ(fresh.state().requestedTempo.load(), c.tempo);
+        EXPECT_EQ(fresh.state().tempo.load(), c.tempo);
+        EXPECT_FALSE(fresh.syncEnabled.get());
+    }
+}
+
+TEST_F(Transport, tempoFromTheUserIsClampedAndStored) {
+    auto& h = make();
+    h.transport().setTempo(7);
+    EXPECT_EQ(h.transport().tempo.get(), 40);
+    EXPECT_EQ(prefs.integer("tempo"), 40);
+    h.transport().setTempo(500);
+    EXPECT_EQ(h.transport().tempo.get(), 300);
+    EXPECT_EQ(h.transport().state().requestedTempo.load(), 300);
+    h.transport().setSyncEnabled(true);
+    EXPECT_TRUE(prefs.boolean("syncEnabled"));
+}
+
+TEST_F(Transport, playChangesNothingWithSyncOffWithTheHostStoppedOrWhenAlreadyPlaying) {
+    auto& h = make();
+    h.transport().setSyncEnabled(true);
+    h.transport().play(); // host stopped
+    EXPECT_FALSE(h.transport().isPlaying.get());
+    EXPECT_EQ(h.transport().state().command.load(), 0u);
+
+    startAndLoad();
+    h.transport().play();
+    h.transport().play(); // already playing
+    EXPECT_EQ(h.transport().state().command.load(), 1u);
+
+    h.transport().setSyncEnabled(false); // stops first, then restarts the host
+    EXPECT_FALSE(h.transport().isPlaying.get());
+    h.transport().play();
+    EXPECT_FALSE(h.transport().isPlaying.get());
+    EXPECT_EQ(h.transport().state().command.load(), 2u);
+}
+
+TEST_F(Transport, switchingSyncRestartsARunningHostOnceAndReconnectsTheInstruments) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    ASSERT_NE(sineIn(0), nullptr);
+    EXPECT_FALSE(sineIn(0)->followsTransport());
+    int starts = audio.startCalls;
+
+    h.transport().setSyncEnabled(true);
+    loop.runPending();
+    EXPECT_EQ(audio.startCalls, starts + 1);
+    EXPECT_TRUE(h.isRunning.get());
+    ASSERT_NE(sineIn(0), nullptr);
+    EXPECT_TRUE(sineIn(0)->followsTransport());
+
+    h.transport().setSyncEnabled(true); // unchanged: nothing happens
+    EXPECT_EQ(audio.startCalls, starts + 1);
+
+    h.transport().setTempo(90);
+    audio.runCycle(256);
+    EXPECT_EQ(sineIn(0)->lastTempo(), 90);
+
+    h.stop();
+    h.transport().setSyncEnabled(false); // stopped host: no restart
+    EXPECT_EQ(audio.startCalls, starts + 1);
+    EXPECT_FALSE(h.isRunning.get());
+}
+
+TEST_F(Transport, theDisplayFollowsTheRenderedBeatEveryThirtiethOfASecond) {
+    running();
+    // A stale stopped position is never shown: the render thread has not taken Play over.
+    clock().play();
+    audio.runCycle(512);
+    audio.runCycle(512);
+    clock().stopPlaying();
+    audio.runCycle(512);
+    clock().play();
+    loop.advance(TransportClock::displayInterval);
+    EXPECT_EQ(clock().bar.get(), 1);
+    EXPECT_EQ(clock().beatInBar.get(), 1);
+
+    // 4.5 beats at 120 BPM: 2.25 s, 211 cycles of 512 frames (and a bit).
+    for (int i = 0; i < 212; ++i)
+        audio.runCycle(512);
+    loop.advance(TransportClock::displayInterval);
+    EXPECT_EQ(clock().bar.get(), 2);
+    EXPECT_EQ(clock().beatInBar.get(), 1);
+    for (int i = 0; i < 48; ++i)
+        audio.runCycle(512);
+    loop.advance(TransportClock::displayInterval);
+    EXPECT_EQ(clock().bar.get(), 2);
+    EXPECT_EQ(clock().beatInBar.get(), 2);
+
+    // Stop freezes the display; a host stop resets it.
+    clock().stopPlaying();
+    for (int i = 0; i < 100; ++i)
+        audio.runCycle(512);
+    loop.advance(1.0);
+    EXPECT_EQ(clock().beatInBar.get(), 2);
+    clock().play();
+    host->stop();
+    EXPECT_FALSE(clock().isPlaying.get());
+    EXPECT_FALSE(clock().isAttached());
+    EXPECT_EQ(clock().bar.get(), 1);
+    EXPECT_EQ(clock().beatInBar.get(), 1);
+}
+
+TEST_F(Transport, showPositionMapsBeatsToBarsOfFour) {
+    auto& h = make();
+    struct Case {
+        double beat;
+        int bar;
+        int beatInBar;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{3.99, 1, 4}, Case{4, 2, 1}, Case{-2, 1, 1},
+                          Case{17.5, 5, 2}}) {
+        h.transport().showPosition(c.beat);
+        EXPECT_EQ(h.transport().bar.get(), c.bar) << c.beat;
+        EXPECT_EQ(h.transport().beatInBar.get(), c.beatInBar) << c.beat;
+    }
+}
+
+// Cycles on their own thread while the main thread plays, stops, changes the tempo and shows
+// the position: nothing allocates inside a cycle, and TSan watches the shared record.
+TEST_F(Transport, cyclesAllocateNothingWhileTheMainThreadDrivesTheTransport) {
+    running();
+    ASSERT_NE(sineIn(0), nullptr);
+    ASSERT_TRUE(sineIn(0)->followsTransport());
+    std::atomic<std::size_t> allocations{0};
+    std::atomic<bool> done{false};
+    std::optional<AllocationGuard> inCycle;
+    audio.aroundRender = [&](bool entering) {
+        if (entering) {
+            inCycle.emplace();
+        } else {
+            allocations += inCycle->count();
+            inCycle.reset();
+        }
+    };
+    std::thread cycles([&] {
+        while (!done.load())
+            audio.runCycle(64);
+    });
+    for (int round = 0; round < 60; ++round) {
+        if (round % 3 == 0) clock().play();
+        if (round % 7 == 0) clock().stopPlaying();
+        clock().setTempo(60 + round);
+        loop.advance(TransportClock::displayInterval);
+    }
+    done = true;
+    cycles.join();
+    audio.aroundRender = nullptr;
+    EXPECT_EQ(allocations.load(), 0u);
+    audio.runCycle(64);
+    EXPECT_EQ(context().tempo, 119);
+    EXPECT_EQ(clock().state().seenCommand.load(), clock().state().command.load());
+}
