@@ -57,8 +57,7 @@ MusicalContextReport musicalContextReport(const MusicalContext& context) noexcep
     report.beat = context.beat;
     const double toNextBeat = std::ceil(context.beat) - context.beat;
     report.sampleOffsetToNextBeat =
-        toNextBeat == 0 ? 0
-                        : std::lround(toNextBeat * 60.0 / context.tempo * context.sampleRate);
+        toNextBeat == 0 ? 0 : std::lround(toNextBeat * 60.0 / context.tempo * context.sampleRate);
     report.measureDownbeat = std::floor(context.beat * 0.25) * 4;
     return report;
 }

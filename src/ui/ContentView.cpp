@@ -13,6 +13,7 @@
 #include "ui/SetupsGroup.h"
 #include "ui/StatusRow.h"
 #include "ui/Theme.h"
+#include "ui/TransportBar.h"
 #include "ui/UiTexts.h"
 
 #include <QPainter>
@@ -38,6 +39,7 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
     transportPlace_ = new QVBoxLayout;
     transportPlace_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(transportPlace_);
+    transportPlace_->addWidget(new TransportBar(host.transport(), host.isRunning, nullptr, this));
 
     audioMidi_ = new AudioMidiGroup(host, this);
     column->addWidget(audioMidi_);

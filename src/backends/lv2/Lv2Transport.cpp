@@ -16,10 +16,10 @@ Lv2Transport::Lv2Transport(LilvWorld* world)
       speedNode_(lilv_new_uri(world, LV2_TIME__speed)) {
     UridMap& map = UridMap::shared();
     lv2_atom_forge_init(&forge_, map.mapFeature());
-    urids_ = {map.map(LV2_TIME__Position),    map.map(LV2_TIME__frame),
-              map.map(LV2_TIME__speed),       map.map(LV2_TIME__bar),
-              map.map(LV2_TIME__barBeat),     map.map(LV2_TIME__beat),
-              map.map(LV2_TIME__beatUnit),    map.map(LV2_TIME__beatsPerBar),
+    urids_ = {map.map(LV2_TIME__Position),      map.map(LV2_TIME__frame),
+              map.map(LV2_TIME__speed),         map.map(LV2_TIME__bar),
+              map.map(LV2_TIME__barBeat),       map.map(LV2_TIME__beat),
+              map.map(LV2_TIME__beatUnit),      map.map(LV2_TIME__beatsPerBar),
               map.map(LV2_TIME__beatsPerMinute)};
 }
 

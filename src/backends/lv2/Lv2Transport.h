@@ -53,10 +53,10 @@ private:
     std::atomic<const TransportSource*> source_{nullptr};
 
     // Render thread only.
-    MusicalContext renderContext_;     // at the first frame of the current render() call
-    std::uint64_t cycle_ = ~0ull;      // the cycle renderContext_ belongs to
-    std::uint32_t cycleFrames_ = 0;    // frames of that cycle rendered so far
-    std::uint32_t callOffset_ = 0;     // frames of that cycle before this render() call
+    MusicalContext renderContext_;  // at the first frame of the current render() call
+    std::uint64_t cycle_ = ~0ull;   // the cycle renderContext_ belongs to
+    std::uint32_t cycleFrames_ = 0; // frames of that cycle rendered so far
+    std::uint32_t callOffset_ = 0;  // frames of that cycle before this render() call
     bool sent_ = false;
     double sentTempo_ = 0;
     bool sentPlaying_ = false;

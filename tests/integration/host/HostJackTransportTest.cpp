@@ -49,7 +49,8 @@ TEST_P(HostJackTransport, theTestSynthHearsTempoPlayAndStopAsTheClockCountsThem)
     ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_tempo_port") == 90.0f; }));
 
     clock().play();
-    ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_speed") == 1.0f && seen("seen_beat") > 1; }));
+    ASSERT_TRUE(
+        loop().waitUntil([&] { return seen("seen_speed") == 1.0f && seen("seen_beat") > 1; }));
     // The synth counts its own beats between positions: it stays with the clock, never more
     // than the cycle in flight apart.
     for (int i = 0; i < 5; ++i) {

@@ -53,8 +53,8 @@ TEST_F(Transport, eachCycleReportsItsFirstFramePositionAndTheFlagsOfPlayAndStop)
         {"tempo while stopped", [&] { clock().setTempo(60); }, 2 * perCycle, 1024, 0, 60},
         {"Play again starts at bar 1", [&] { clock().play(); }, 0, 0, moving | changed, 60},
         {"at 60 BPM", [] {}, perCycle / 2, 512, moving, 60},
-        {"tempo change keeps the position", [&] { clock().setTempo(240); }, perCycle, 1024,
-         moving, 240},
+        {"tempo change keeps the position", [&] { clock().setTempo(240); }, perCycle, 1024, moving,
+         240},
         {"and goes on at the new rate", [] {}, perCycle + 2 * perCycle, 1536, moving, 240},
     };
     for (const auto& step : steps) {
@@ -95,7 +95,8 @@ TEST_F(Transport, theMusicalContextReportsTheNextBeatAndTheBarsDownbeat) {
         long toNextBeat;
         double downbeat;
     };
-    for (const Case& c : {Case{3.5, 12000, 0}, Case{4.0, 0, 4}, Case{0, 0, 0}, Case{7.75, 6000, 4}}) {
+    for (const Case& c :
+         {Case{3.5, 12000, 0}, Case{4.0, 0, 4}, Case{0, 0, 0}, Case{7.75, 6000, 4}}) {
         MusicalContext context;
         context.beat = c.beat;
         MusicalContextReport report = musicalContextReport(context);
@@ -227,8 +228,8 @@ TEST_F(Transport, showPositionMapsBeatsToBarsOfFour) {
         int bar;
         int beatInBar;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{3.99, 1, 4}, Case{4, 2, 1}, Case{-2, 1, 1},
-                          Case{17.5, 5, 2}}) {
+    for (const Case& c :
+         {Case{0, 1, 1}, Case{3.99, 1, 4}, Case{4, 2, 1}, Case{-2, 1, 1}, Case{17.5, 5, 2}}) {
         h.transport().showPosition(c.beat);
         EXPECT_EQ(h.transport().bar.get(), c.bar) << c.beat;
         EXPECT_EQ(h.transport().beatInBar.get(), c.beatInBar) << c.beat;
