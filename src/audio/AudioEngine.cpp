@@ -258,7 +258,7 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
     Impl& d = *impl_;
     d.renderEpoch.fetch_add(1); // odd: inside (see withSlotPaused)
     for (auto& entry : d.observers) {
-        if (RenderObserver* observer = entry.load()) observer->willRender(cycle.frames);
+        if (RenderObserver* observer = entry.load()) observer->willRender(cycle);
     }
     const RenderPlan* plan = d.plan.acquire();
     d.router.process(cycle);

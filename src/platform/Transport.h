@@ -4,6 +4,8 @@
 
 namespace tessiro {
 
+struct AudioCycle;
+
 // The transport as a plug-in instance sees it at the first frame of the current render cycle.
 // The time signature is always 4/4.
 struct MusicalContext {
@@ -39,7 +41,7 @@ class RenderObserver {
 public:
     virtual ~RenderObserver() = default;
     // Render thread: never blocks or allocates.
-    virtual void willRender(std::uint32_t frames) noexcept = 0;
+    virtual void willRender(const AudioCycle& cycle) noexcept = 0;
 };
 
 // What render observers are installed on: the engine while the host runs. Main thread.

@@ -15,6 +15,7 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr const char* syncKey = "syncEnabled";
 constexpr const char* tempoKey = "tempo";
+constexpr const char* followKey = "followJackTransport";
 } // namespace
 
 TransportClock::TransportClock(Preferences& preferences, MainLoop& mainLoop)
@@ -23,10 +24,11 @@ TransportClock::TransportClock(Preferences& preferences, MainLoop& mainLoop)
     if (preferences_.contains(tempoKey)) tempo.set(clampTempo(preferences_.integer(tempoKey)));
     state_->requestedTempo.store(tempo.get(), relaxed);
     state_->tempo.store(tempo.get(), relaxed);
+    setFollowsServerTransport(preferences_.boolean(followKey));
 }
 
 TransportClock::~TransportClock() {
-    if (timer_) mainLoop_.cancel(timer_);
+    stopTimer();
 }
 
 int TransportClock::clampTempo(long long value) {
@@ -41,6 +43,7 @@ void TransportClock::setSyncEnabled(bool on) {
 }
 
 void TransportClock::setTempo(int value) {
+    if (followsServerTransport.get()) return;
     int clamped = clampTempo(value);
     if (!tempo.set(clamped)) return;
     preferences_.setInt(tempoKey, clamped);
@@ -48,14 +51,20 @@ void TransportClock::setTempo(int value) {
 }
 
 void TransportClock::play() {
-    if (!syncEnabled.get() || !output_ || isPlaying.get()) return;
+    if (!syncEnabled.get() || !output_ || isPlaying.get() || followsServerTransport.get()) return;
     state_->command.fetch_add(1, relaxed);
     isPlaying.set(true);
     showPosition(0);
-    timer_ = mainLoop_.startTimer(displayInterval, [this] { tick(); });
+    startTimer();
 }
 
 void TransportClock::tick() {
+    if (followsServerTransport.get()) {
+        isPlaying.set(state_->playing.load(relaxed));
+        tempo.set(clampTempo(std::llround(state_->tempo.load(relaxed))));
+        showPosition(state_->beat.load(relaxed));
+        return;
+    }
     // Until the render thread has taken Play over, its beat is the stale stopped position.
     if (state_->seenCommand.load(relaxed) == state_->command.load(relaxed)) {
         showPosition(state_->beat.load(relaxed));
@@ -64,8 +73,34 @@ void TransportClock::tick() {
 
 void TransportClock::stopPlaying() {
     if (!isPlaying.get()) return;
-    state_->command.fetch_add(1, relaxed);
+    // While following, the server's transport plays on; only the mirror stops.
+    if (!followsServerTransport.get()) state_->command.fetch_add(1, relaxed);
     isPlaying.set(false);
+    if (!followsServerTransport.get()) stopTimer();
+}
+
+void TransportClock::setFollowsServerTransport(bool on) {
+    if (!followsServerTransport.set(on)) return;
+    preferences_.setBool(followKey, on);
+    if (on) {
+        // The commands' transport stops; the server's takes over from the next cycle.
+        stopPlaying();
+        state_->followServer.store(true, relaxed);
+        if (output_) startTimer();
+    } else {
+        state_->followServer.store(false, relaxed);
+        stopTimer();
+        isPlaying.set(false);
+        // What the server's transport left running is stopped by the commands' parity.
+        tempo.set(clampTempo(std::llround(state_->requestedTempo.load(relaxed))));
+    }
+}
+
+void TransportClock::startTimer() {
+    if (!timer_) timer_ = mainLoop_.startTimer(displayInterval, [this] { tick(); });
+}
+
+void TransportClock::stopTimer() {
     if (timer_) mainLoop_.cancel(timer_);
     timer_ = 0;
 }
@@ -92,10 +127,12 @@ void TransportClock::start(RenderNotifier& output, double sampleRate) {
         return;
     }
     output_ = &output;
+    if (followsServerTransport.get()) startTimer();
 }
 
 void TransportClock::stop() {
     stopPlaying();
+    stopTimer();
     if (output_) output_->removeRenderObserver(*state_);
     output_ = nullptr;
     showPosition(0);

@@ -35,6 +35,9 @@ public:
     Observable<bool> isPlaying{false};
     Observable<int> bar{1};       // counted from 1
     Observable<int> beatInBar{1}; // 1-4
+    // Play/Stop, the position and (with a timebase master) the tempo come from the audio
+    // server's transport, as other programs run it; isPlaying and tempo then only show it.
+    Observable<bool> followsServerTransport{false};
 
     // Called after syncEnabled changed; the host restarts itself when running.
     std::function<void()> onSyncChange;
@@ -47,6 +50,8 @@ public:
     void play();
     // Freezes the position.
     void stopPlaying();
+    // Stored under "followJackTransport"; off by default.
+    void setFollowsServerTransport(bool on);
 
     // Attaches to the engine that has just started, at its sample rate (48000 when unknown).
     void start(RenderNotifier& output, double sampleRate);
@@ -68,6 +73,8 @@ public:
 
 private:
     void tick();
+    void startTimer();
+    void stopTimer();
 
     Preferences& preferences_;
     MainLoop& mainLoop_;

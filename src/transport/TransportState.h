@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AudioSystem.h"
 #include "platform/Transport.h"
 
 #include <atomic>
@@ -27,11 +28,22 @@ struct TransportState final : RenderObserver, TransportSource {
     std::atomic<double> sampleAdvance{0};
     std::atomic<double> sampleRate{48000};
     std::atomic<std::uint64_t> cycles{0}; // cycles advanced so far
+    // Written by the main thread: the audio server's transport decides playing, position and,
+    // when it has a timebase master, the tempo; commands wait.
+    std::atomic<bool> followServer{false};
 
-    // Render thread: never blocks or allocates. The advance of one cycle of `frames` frames.
-    void willRender(std::uint32_t frames) noexcept override;
+    // Render thread: never blocks or allocates. The advance of one cycle.
+    void willRender(const AudioCycle& cycle) noexcept override;
+    // Render thread: never blocks or allocates. The same for a cycle of `frames` frames without
+    // a server transport.
+    void willRender(std::uint32_t frames) noexcept;
     // Render thread: never blocks or allocates.
     MusicalContext musicalContext() const noexcept override;
+
+private:
+    void advance(std::uint32_t frames) noexcept;
+    void follow(const ServerTransport& server, std::uint32_t frames) noexcept;
+    bool following_ = false; // render thread only
 };
 
 // What a plug-in asking for the musical context gets.

@@ -39,6 +39,12 @@ constexpr Text playHelp{
     "host or recording.",
     "Transport dla wtyczek: Play zaczyna od początku 1. taktu. Nie uruchamia hosta ani "
     "nagrywania."};
+constexpr Text followText{"Follow JACK transport", "Podążaj za transportem JACK"};
+constexpr Text followHelp{
+    "Play/Stop, the position and the tempo come from the JACK transport, as another program "
+    "(a DAW, a drum machine) runs it.",
+    "Play/Stop, pozycja i tempo pochodzą z transportu JACK, tak jak prowadzi go inny program "
+    "(DAW, automat perkusyjny)."};
 constexpr Text barWord{"bar ", "takt "};
 constexpr Text beatWord{" · beat ", " · miara "};
 
@@ -144,12 +150,21 @@ TransportBar::TransportBar(TransportClock& clock, Observable<bool>& hostRunning,
     row->addWidget(position_);
     row->addStretch(1);
 
+    follow_ = new QCheckBox(qs(followText), this);
+    follow_->setFont(Theme::caption());
+    follow_->setToolTip(qs(followHelp));
+    follow_->setAccessibleName(qs(followText));
+    connect(follow_, &QCheckBox::clicked, this,
+            [this](bool on) { clock_.setFollowsServerTransport(on); });
+    row->addWidget(follow_);
+
     auto refresh = [this](const auto&) { show(); };
     observers_.push_back(clock.syncEnabled.observe(refresh));
     observers_.push_back(clock.tempo.observe(refresh));
     observers_.push_back(clock.isPlaying.observe(refresh));
     observers_.push_back(clock.bar.observe(refresh));
     observers_.push_back(clock.beatInBar.observe(refresh));
+    observers_.push_back(clock.followsServerTransport.observe(refresh));
     observers_.push_back(hostRunning.observe(refresh));
     if (recording) observers_.push_back(recording->observe(refresh));
     show();
@@ -158,16 +173,18 @@ TransportBar::TransportBar(TransportClock& clock, Observable<bool>& hostRunning,
 void TransportBar::show() {
     const bool sync = clock_.syncEnabled.get();
     const bool playing = clock_.isPlaying.get();
+    const bool following = clock_.followsServerTransport.get();
     sync_->setChecked(sync);
+    follow_->setChecked(following);
     sync_->setEnabled(!(recording_ && recording_->get()));
 
     for (QWidget* w : {static_cast<QWidget*>(tempoLabel_), stepper_, static_cast<QWidget*>(field_),
                        static_cast<QWidget*>(bpm_)}) {
-        w->setEnabled(sync);
+        w->setEnabled(sync && !following);
     }
     field_->setTempo(clock_.tempo.get());
 
-    play_->setEnabled(sync && hostRunning_.get());
+    play_->setEnabled(sync && hostRunning_.get() && !following);
     play_->setText(qs(playing ? stopText : playText));
     play_->setAccessibleName(play_->text());
     if (playing) {

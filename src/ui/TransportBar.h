@@ -28,6 +28,7 @@ public:
     TempoField* tempoField() const { return field_; }
     QPushButton* playButton() const { return play_; }
     QLabel* position() const { return position_; }
+    QCheckBox* followSwitch() const { return follow_; }
 
 private:
     void show();
@@ -42,6 +43,7 @@ private:
     QLabel* bpm_;
     QPushButton* play_;
     QLabel* position_;
+    QCheckBox* follow_;
     std::vector<Connection> observers_;
 };
 

@@ -161,3 +161,34 @@ TEST_F(TransportUi, whileRecordingTheSyncSwitchIsDisabled) {
     recording.set(false);
     EXPECT_TRUE(standalone.syncSwitch()->isEnabled());
 }
+
+TEST_F(TransportUi, followingTheJackTransportLeavesTempoAndPlayReadOnly) {
+    startAndLoadShown();
+    QCheckBox* follow = bar().followSwitch();
+    EXPECT_EQ(follow->accessibleName(), "Follow JACK transport");
+    EXPECT_FALSE(follow->isChecked());
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(clock().followsServerTransport.get());
+    EXPECT_FALSE(bar().playButton()->isEnabled());
+    EXPECT_FALSE(bar().tempoField()->isEnabled());
+    EXPECT_FALSE(bar().tempoStepper()->isEnabled());
+
+    ServerTransport rolling;
+    rolling.rolling = true;
+    rolling.frame = 96000;
+    rolling.hasBeats = true;
+    rolling.beat = 5.5;
+    rolling.beatsPerMinute = 90;
+    audio.serverTransport = rolling;
+    audio.runCycle(512);
+    loop.advance(TransportClock::displayInterval);
+    EXPECT_EQ(bar().playButton()->text(), "Stop") << "shows that the server plays";
+    EXPECT_EQ(bar().tempoField()->text(), "90");
+    EXPECT_EQ(bar().position()->text(), "bar 2 · beat 2");
+
+    QTest::mouseClick(follow, Qt::LeftButton);
+    EXPECT_FALSE(clock().followsServerTransport.get());
+    EXPECT_TRUE(bar().playButton()->isEnabled());
+    EXPECT_EQ(bar().playButton()->text(), "Play");
+    EXPECT_EQ(bar().tempoField()->text(), "100");
+}

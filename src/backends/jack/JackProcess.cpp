@@ -1,5 +1,6 @@
 #include "backends/jack/JackProcess.h"
 
+#include "backends/jack/JackTransport.h"
 #include "backends/posix/SystemClock.h"
 
 #include <jack/midiport.h>
@@ -108,6 +109,8 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         cycle.midi = events_.data();
         cycle.midiCount = midiCount;
         cycle.midiOut = this;
+        const ServerTransport transport = queryServerTransport(client_);
+        cycle.transport = &transport;
         callback->render(cycle);
     } else {
         std::memset(left, 0, sizeof(float) * frames);

@@ -2,6 +2,9 @@
 #include "integration/host/HostJackFixture.h"
 #include "integration/lv2/Lv2TestSupport.h"
 
+#include <jack/jack.h>
+#include <jack/transport.h>
+
 #include <cmath>
 
 using namespace tessiro;
@@ -80,6 +83,80 @@ TEST_P(HostJackTransport, theTestSynthHearsTempoPlayAndStopAsTheClockCountsThem)
     clock().play(); // from the beginning of bar 1 again
     ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_speed") == 1.0f; }));
     EXPECT_LT(seen("seen_beat"), frozen);
+}
+
+// Another program that runs the JACK transport as its timebase master at a fixed tempo in 4/4.
+class TimebaseMaster {
+public:
+    explicit TimebaseMaster(double bpm) : bpm_(bpm) {
+        client_ = jack_client_open(JackTestClient::uniqueName("master").c_str(), JackNoStartServer,
+                                   nullptr);
+        if (!client_) return;
+        ok_ = jack_set_timebase_callback(client_, 0, &TimebaseMaster::timebase, this) == 0 &&
+              jack_activate(client_) == 0;
+    }
+    ~TimebaseMaster() {
+        if (!client_) return;
+        jack_transport_stop(client_);
+        jack_release_timebase(client_);
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+    bool ok() const { return ok_; }
+    void start() {
+        jack_transport_locate(client_, 0);
+        jack_transport_start(client_);
+    }
+    void stop() { jack_transport_stop(client_); }
+
+private:
+    static void timebase(jack_transport_state_t, jack_nframes_t, jack_position_t* pos, int,
+                         void* self) {
+        const double bpm = static_cast<TimebaseMaster*>(self)->bpm_;
+        const double beats = double(pos->frame) / pos->frame_rate * bpm / 60.0;
+        const auto whole = static_cast<std::int32_t>(std::floor(beats));
+        pos->valid = JackPositionBBT;
+        pos->beats_per_bar = 4;
+        pos->beat_type = 4;
+        pos->ticks_per_beat = 1920;
+        pos->beats_per_minute = bpm;
+        pos->bar = whole / 4 + 1;
+        pos->beat = whole % 4 + 1;
+        pos->tick = static_cast<std::int32_t>((beats - whole) * 1920);
+        pos->bar_start_tick = (pos->bar - 1) * 4 * 1920.0;
+    }
+
+    double bpm_;
+    jack_client_t* client_ = nullptr;
+    bool ok_ = false;
+};
+
+TEST_P(HostJackTransport, followingTheJackTransportPlaysAtTheTimebaseMastersTempo) {
+    prefs.setBool("syncEnabled", true);
+    prefs.setBool("followJackTransport", true);
+    auto& h = make();
+    h.slot(0).setPluginID(idOfUri(testSynthUri));
+    h.setBufferSize(int(GetParam()));
+    ASSERT_TRUE(startAndLoad(20));
+    ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_positions") >= 1; }));
+    EXPECT_EQ(seen("seen_speed"), 0.0f);
+
+    TimebaseMaster master(90);
+    ASSERT_TRUE(master.ok());
+    master.start();
+    ASSERT_TRUE(loop().waitUntil([&] {
+        return seen("seen_speed") == 1.0f && seen("seen_tempo") == 90.0f && seen("seen_beat") > 1;
+    }));
+    EXPECT_EQ(seen("seen_tempo_port"), 90.0f);
+    ASSERT_TRUE(loop().waitUntil([&] { return clock().isPlaying.get(); }));
+    EXPECT_EQ(clock().tempo.get(), 90);
+    EXPECT_EQ(prefs.contains("tempo"), false) << "the master's tempo is not the user's";
+    loop().pumpFor(0.1);
+    EXPECT_NEAR(seen("seen_beat"), clock().state().beat.load(), 1.01 * cycleBeats() + 0.01);
+
+    master.stop();
+    ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_speed") == 0.0f; }));
+    ASSERT_TRUE(loop().waitUntil([&] { return !clock().isPlaying.get(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(CycleSizes, HostJackTransport, ::testing::Values(64u, 8192u),

@@ -271,3 +271,74 @@ TEST_F(Transport, cyclesAllocateNothingWhileTheMainThreadDrivesTheTransport) {
     EXPECT_EQ(context().tempo, 119);
     EXPECT_EQ(clock().state().seenCommand.load(), clock().state().command.load());
 }
+
+TEST_F(Transport, followingTheServerTransportTakesItsPlayStopPositionAndTheMastersTempo) {
+    running();
+    clock().setFollowsServerTransport(true);
+    EXPECT_TRUE(prefs.boolean("followJackTransport"));
+    auto server = [&](bool rolling, std::uint64_t frame, std::optional<double> beat,
+                      double bpm = 90) {
+        ServerTransport t;
+        t.rolling = rolling;
+        t.frame = frame;
+        t.hasBeats = beat.has_value();
+        t.beat = beat.value_or(0);
+        t.beatsPerMinute = bpm;
+        audio.serverTransport = t;
+        audio.runCycle(512);
+    };
+    struct Step {
+        const char* what;
+        bool rolling;
+        std::uint64_t frame;
+        std::optional<double> beat;
+        unsigned flags;
+        double tempo;
+        double expectedBeat;
+    };
+    const double cycleAt90 = 512.0 / 48000 * 1.5;
+    const std::vector<Step> steps = {
+        {"stopped, no timebase master", false, 0, std::nullopt, changed, 120, 0},
+        {"another program starts at bar 3", true, 48000, 8.0, moving | changed, 90, 8.0},
+        {"rolling on", true, 48512, 8.0 + cycleAt90, moving, 90, 8.0 + cycleAt90},
+        {"ticks coarser than our advance", true, 49024, 8.0 + 2 * cycleAt90 - 0.0004, moving, 90,
+         8.0 + 2 * cycleAt90 - 0.0004},
+        {"relocated to the start", true, 0, 0.0, moving | changed, 90, 0},
+        {"stopped by the other program", false, 512, cycleAt90, changed, 90, cycleAt90},
+        {"rolling without a master: beats from frames", true, 96000, std::nullopt, moving | changed,
+         120, 4.0},
+    };
+    for (const Step& s : steps) {
+        server(s.rolling, s.frame, s.beat);
+        EXPECT_EQ(flags(), s.flags) << s.what;
+        EXPECT_EQ(context().tempo, s.tempo) << s.what;
+        EXPECT_NEAR(context().beat, s.expectedBeat, 1e-9) << s.what;
+        EXPECT_EQ(context().samples, double(s.frame)) << s.what;
+    }
+
+    // The bar shows what the server plays; Play, Stop and the tempo are not ours to change.
+    server(true, 48000 * 3, 9.0);
+    loop.advance(TransportClock::displayInterval);
+    EXPECT_TRUE(clock().isPlaying.get());
+    EXPECT_EQ(clock().tempo.get(), 90);
+    EXPECT_EQ(clock().bar.get(), 3);
+    EXPECT_EQ(clock().beatInBar.get(), 2);
+    std::uint64_t commands = clock().state().command.load();
+    clock().play();
+    clock().setTempo(100);
+    EXPECT_EQ(clock().state().command.load(), commands);
+    EXPECT_EQ(clock().state().requestedTempo.load(), 120);
+    EXPECT_EQ(prefs.contains("tempo"), false);
+
+    // Back to our own transport: stopped, at the user's tempo.
+    clock().setFollowsServerTransport(false);
+    server(true, 48000 * 4, 12.0);
+    EXPECT_EQ(flags(), changed);
+    EXPECT_EQ(context().tempo, 120);
+    EXPECT_FALSE(clock().isPlaying.get());
+    EXPECT_EQ(clock().tempo.get(), 120);
+    clock().play();
+    server(true, 48000 * 5, 16.0);
+    EXPECT_EQ(flags(), moving | changed);
+    EXPECT_EQ(context().beat, 0);
+}
