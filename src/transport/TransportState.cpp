@@ -92,23 +92,4 @@ MusicalContext TransportState::musicalContext() const noexcept {
     return context;
 }
 
-MusicalContextReport musicalContextReport(const MusicalContext& context) noexcept {
-    MusicalContextReport report;
-    report.tempo = context.tempo;
-    report.beat = context.beat;
-    const double toNextBeat = std::ceil(context.beat) - context.beat;
-    report.sampleOffsetToNextBeat =
-        toNextBeat == 0 ? 0 : std::lround(toNextBeat * 60.0 / context.tempo * context.sampleRate);
-    report.measureDownbeat = std::floor(context.beat * 0.25) * 4;
-    return report;
-}
-
-TransportStateReport transportStateReport(const MusicalContext& context) noexcept {
-    TransportStateReport report;
-    if (context.playing) report.flags |= TransportStateReport::movingFlag;
-    if (context.changed) report.flags |= TransportStateReport::changedFlag;
-    report.samplePosition = context.samples;
-    return report;
-}
-
 } // namespace tessiro

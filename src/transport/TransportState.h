@@ -46,26 +46,4 @@ private:
     bool following_ = false; // render thread only
 };
 
-// What a plug-in asking for the musical context gets.
-struct MusicalContextReport {
-    double tempo = 120;
-    double numerator = 4;
-    int denominator = 4;
-    double beat = 0;
-    long sampleOffsetToNextBeat = 0;
-    double measureDownbeat = 0;
-};
-MusicalContextReport musicalContextReport(const MusicalContext& context) noexcept;
-
-// What a plug-in asking for the transport state gets.
-struct TransportStateReport {
-    static constexpr unsigned changedFlag = 1;
-    static constexpr unsigned movingFlag = 2;
-    unsigned flags = 0; // never recording or cycling
-    double samplePosition = 0;
-    double cycleStartBeat = 0;
-    double cycleEndBeat = 0;
-};
-TransportStateReport transportStateReport(const MusicalContext& context) noexcept;
-
 } // namespace tessiro

@@ -11,15 +11,15 @@ using namespace tessiro::test;
 
 namespace {
 
-constexpr unsigned changed = TransportStateReport::changedFlag;
-constexpr unsigned moving = TransportStateReport::movingFlag;
+constexpr unsigned changed = MusicalContext::changedFlag;
+constexpr unsigned moving = MusicalContext::movingFlag;
 
 // A host with SYNC on, running on the 48 kHz studio output with a piano in slot 1.
 class Transport : public HostFixture {
 protected:
     TransportClock& clock() { return host->transport(); }
     MusicalContext context() { return clock().state().musicalContext(); }
-    unsigned flags() { return transportStateReport(context()).flags; }
+    unsigned flags() { return context().transportFlags(); }
 
     TessiroManager& running() {
         prefs.setBool("syncEnabled", true);
@@ -99,11 +99,8 @@ TEST_F(Transport, theMusicalContextReportsTheNextBeatAndTheBarsDownbeat) {
          {Case{3.5, 12000, 0}, Case{4.0, 0, 4}, Case{0, 0, 0}, Case{7.75, 6000, 4}}) {
         MusicalContext context;
         context.beat = c.beat;
-        MusicalContextReport report = musicalContextReport(context);
-        EXPECT_EQ(report.sampleOffsetToNextBeat, c.toNextBeat) << c.beat;
-        EXPECT_EQ(report.measureDownbeat, c.downbeat) << c.beat;
-        EXPECT_EQ(report.numerator, 4);
-        EXPECT_EQ(report.denominator, 4);
+        EXPECT_EQ(context.sampleOffsetToNextBeat(), c.toNextBeat) << c.beat;
+        EXPECT_EQ(context.measureDownbeat(), c.downbeat) << c.beat;
     }
 }
 
@@ -219,6 +216,24 @@ TEST_F(Transport, theDisplayFollowsTheRenderedBeatEveryThirtiethOfASecond) {
     EXPECT_FALSE(clock().isAttached());
     EXPECT_EQ(clock().bar.get(), 1);
     EXPECT_EQ(clock().beatInBar.get(), 1);
+}
+
+TEST_F(Transport, aClockThatCannotBeAttachedSaysSoAndRefusesPlay) {
+    struct Refusing final : RenderNotifier {
+        int addRenderObserver(RenderObserver&) override { return -10863; }
+        void removeRenderObserver(RenderObserver&) override { ++removals; }
+        int removals = 0;
+    } refusing;
+    auto& h = make();
+    h.transport().setSyncEnabled(true);
+    h.transport().start(refusing, 0);
+    EXPECT_TRUE(logged("Zegar transportu nie działa, błąd -10863"));
+    EXPECT_FALSE(h.transport().isAttached());
+    EXPECT_EQ(h.transport().state().sampleRate.load(), 48000) << "an unknown rate reads as 48 kHz";
+    h.transport().play();
+    EXPECT_FALSE(h.transport().isPlaying.get());
+    h.transport().stop();
+    EXPECT_EQ(refusing.removals, 0) << "nothing was installed";
 }
 
 TEST_F(Transport, showPositionMapsBeatsToBarsOfFour) {
