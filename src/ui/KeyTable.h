@@ -10,6 +10,8 @@ namespace tessiro {
 
 // One key drawn as a small rounded cap.
 class KeyCap : public QWidget {
+    Q_OBJECT
+
 public:
     explicit KeyCap(const QString& label, QWidget* parent = nullptr);
     QString label() const { return label_; }
@@ -25,6 +27,8 @@ private:
 
 // Rows of keys and what they do, each row underlined by a soft line.
 class KeyTable : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int keysWidth = 270;
 
