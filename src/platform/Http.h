@@ -24,7 +24,7 @@ struct HttpResponse {
     std::string error;
 };
 
-// One HTTP GET at a time per call, never served from a cache. Main thread.
+// HTTP GET, never answered from a cache. Main thread.
 class Http {
 public:
     virtual ~Http() = default;
