@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -214,3 +215,8 @@ TEST_P(UpdateFeedServerFailure, aServerThatIsNotThereFailsTheCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(English, UpdateFeedServerFailure, ::testing::Values(false), languageName);
+
+TEST(QtHttp, canSpeakHttpsForTheRealFeed) {
+    // Qt loads its TLS backend (OpenSSL) at run time; without it every real check would fail.
+    EXPECT_TRUE(QSslSocket::supportsSsl()) << QSslSocket::activeBackend().toStdString();
+}
