@@ -80,18 +80,19 @@ void TransportClock::stopPlaying() {
 }
 
 void TransportClock::setFollowsServerTransport(bool on) {
-    if (!followsServerTransport.set(on)) return;
+    if (on == followsServerTransport.get()) return;
+    // Our own transport stops first, so that it is found stopped when following ends.
+    if (on) stopPlaying();
+    followsServerTransport.set(on);
     preferences_.setBool(followKey, on);
     if (on) {
-        // The commands' transport stops; the server's takes over from the next cycle.
-        stopPlaying();
         state_->followServer.store(true, relaxed);
         if (output_) startTimer();
     } else {
         state_->followServer.store(false, relaxed);
         stopTimer();
+        // The render thread takes the commands' (stopped) transport back at its next cycle.
         isPlaying.set(false);
-        // What the server's transport left running is stopped by the commands' parity.
         tempo.set(clampTempo(std::llround(state_->requestedTempo.load(relaxed))));
     }
 }

@@ -289,7 +289,11 @@ TEST_F(Transport, cyclesAllocateNothingWhileTheMainThreadDrivesTheTransport) {
 
 TEST_F(Transport, followingTheServerTransportTakesItsPlayStopPositionAndTheMastersTempo) {
     running();
-    clock().setFollowsServerTransport(true);
+    clock().play();
+    audio.runCycle(512);
+    clock().setFollowsServerTransport(true); // our own transport stops first
+    EXPECT_EQ(clock().state().command.load() % 2, 0u);
+    EXPECT_FALSE(clock().isPlaying.get());
     EXPECT_TRUE(prefs.boolean("followJackTransport"));
     auto server = [&](bool rolling, std::uint64_t frame, std::optional<double> beat,
                       double bpm = 90) {
