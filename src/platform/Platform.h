@@ -28,6 +28,8 @@ struct Platform {
     std::filesystem::path stateFolder;
     // Ends the process at once with the given status (the last step of quitting).
     std::function<void(int status)> exitProcess;
+    // Where recordings go until the user chooses a folder (defaultRecordingsFolder() when empty).
+    std::filesystem::path recordingsFolder;
 };
 
 } // namespace tessiro

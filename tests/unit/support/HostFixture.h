@@ -63,9 +63,9 @@ protected:
 
     TessiroManager& make() {
         host.reset();
-        host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi,
-                                                         *pluginHost, dialogs, desktop, dir.path(),
-                                                         [this](int s) { exitStatus = s; }});
+        host = std::make_unique<TessiroManager>(
+            Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
+                     [this](int s) { exitStatus = s; }, dir / "Recordings"});
         return *host;
     }
 
