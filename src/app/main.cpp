@@ -62,10 +62,17 @@ int main(int argc, char** argv) {
     Lv2PluginHost plugins;
     QtDialogs dialogs;
     QtDesktop desktop;
-    Platform platform{mainLoop, clock,   preferences,
-                      audio,    midi,    plugins,
-                      dialogs,  desktop, applicationSupportFolder(),
-                      exitNow};
+    Platform platform{mainLoop,
+                      clock,
+                      preferences,
+                      audio,
+                      midi,
+                      plugins,
+                      dialogs,
+                      desktop,
+                      applicationSupportFolder(),
+                      exitNow,
+                      defaultRecordingsFolder()};
 
     MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
     installMenus(window);

@@ -5,6 +5,7 @@
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"
 #include "ui/QtStrings.h"
+#include "ui/RecordControls.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
 
@@ -58,6 +59,7 @@ StatusRow::StatusRow(TessiroManager& host, QWidget* parent) : QWidget(parent), h
     recordPlace_ = new QHBoxLayout;
     recordPlace_->setContentsMargins(0, 0, 8, 0);
     row->addLayout(recordPlace_);
+    recordPlace_->addWidget(new RecordControls(host, this));
 
     dot_ = new ActivityDot(host.activity, 10, this);
     dot_->setToolTip(qs(uiTexts::midiActivity));
