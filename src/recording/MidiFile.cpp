@@ -31,14 +31,6 @@ void putVlq(Bytes& out, std::int64_t value) {
     out.push_back(groups[0]);
 }
 
-// The first `count` characters; a byte that starts no valid sequence counts as one.
-std::string_view firstCharacters(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t chars = 0; chars < count && at < text.size(); ++chars)
-        at += std::max<std::size_t>(utf8SequenceLength(text, at), 1);
-    return text.substr(0, at);
-}
-
 } // namespace
 
 Bytes midiFile(const std::vector<RecordedMidiEvent>& events, double lengthSeconds,
@@ -53,7 +45,7 @@ Bytes midiFile(const std::vector<RecordedMidiEvent>& events, double lengthSecond
     track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03});
     putBigEndian(track, microsPerQuarter, 3);
 
-    std::string_view trackName = firstCharacters(name, maxNameCharacters);
+    std::string_view trackName = utf8Prefix(name, maxNameCharacters);
     track.insert(track.end(), {0x00, 0xFF, 0x03});
     putVlq(track, std::int64_t(trackName.size()));
     track.insert(track.end(), trackName.begin(), trackName.end());

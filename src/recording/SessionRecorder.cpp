@@ -8,6 +8,7 @@
 #include "recording/RecorderTexts.h"
 #include "recording/StreamWriter.h"
 #include "util/AtomicFile.h"
+#include "util/Trim.h"
 #include "util/Utf8.h"
 
 #include <algorithm>
@@ -31,21 +32,6 @@ constexpr const char* stemsKey = "recStems";
 
 bool validSlot(int slot) {
     return slot >= 0 && slot < SessionRecorder::mixStream;
-}
-
-std::string trim(const std::string& text) {
-    const char* space = " \t\n\r\f\v";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
-std::string firstCharacters(const std::string& text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t chars = 0; chars < count && at < text.size(); ++chars)
-        at += std::max<std::size_t>(utf8SequenceLength(text, at), 1);
-    return text.substr(0, at);
 }
 
 std::string dateText(std::chrono::system_clock::time_point when) {
@@ -106,7 +92,7 @@ std::string SessionRecorder::trackName(int slot, const std::optional<std::string
     if (auto cut = n.rfind(": "); cut != std::string::npos) n = n.substr(cut + 2);
     std::replace(n.begin(), n.end(), '/', '-');
     std::replace(n.begin(), n.end(), ':', '-');
-    n = firstCharacters(trim(n), maxNameCharacters);
+    n = std::string(utf8Prefix(trimmed(n), maxNameCharacters));
     return std::to_string(slot + 1) + " – " +
            (n.empty() ? std::string(recorderTexts::instrument.get()) : n);
 }
@@ -203,7 +189,7 @@ bool SessionRecorder::start(double sampleRate, std::map<int, std::string> names,
     std::array<std::unique_ptr<TapRing>, streamCount> rings;
     for (int s = 0; s < streamCount; ++s) {
         if (s == mixStream || stems)
-            rings[std::size_t(s)] = std::make_unique<TapRing>(ringFrames, ringFrames / 32);
+            rings[std::size_t(s)] = std::make_unique<TapRing>(ringFrames, ringFrames / 16 + 1);
     }
     {
         std::lock_guard guard(lock_);
