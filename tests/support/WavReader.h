@@ -31,19 +31,23 @@ inline std::uint32_t le32(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-inline std::optional<WavContents> readWav(const std::string& path) {
+// `complete`: the sizes in the header must match the file's (a finished file). Otherwise the
+// header may tell less than is on disk, as in a file still being written.
+inline std::optional<WavContents> readWav(const std::string& path, bool complete = true) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
     if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 ||
-        std::memcmp(d.data() + 8, "WAVE", 4) != 0 || le32(d.data() + 4) + 8 != d.size()) {
+        std::memcmp(d.data() + 8, "WAVE", 4) != 0 ||
+        (complete ? le32(d.data() + 4) + 8 != d.size() : le32(d.data() + 4) + 8 > d.size())) {
         return std::nullopt;
     }
     WavContents w;
-    for (std::size_t at = 12; at + 8 <= d.size();) {
+    const std::size_t end = le32(d.data() + 4) + 8;
+    for (std::size_t at = 12; at + 8 <= end;) {
         std::string id(reinterpret_cast<const char*>(d.data() + at), 4);
         std::uint32_t size = le32(d.data() + at + 4);
         const unsigned char* body = d.data() + at + 8;
-        if (at + 8 + size > d.size()) return std::nullopt;
+        if (at + 8 + size > end) return std::nullopt;
         w.chunks.push_back(id);
         if (id == "fmt ") {
             w.formatTag = std::uint16_t(body[0] | body[1] << 8);

@@ -191,6 +191,23 @@ TEST_F(RecordingTest, StoppingTheHostEndsTheRecordingAndKeepsItsFiles) {
               "Saved 0:02 – " + session().filename().string() + " (audio files: 2)");
 }
 
+TEST_F(RecordingTest, WhileRecordingTheFilesOnDiskAlreadyHoldAllButTheLastSecond) {
+    // What a crash or a power cut would leave: the headers are brought up to date every second.
+    host->toggleRecording();
+    play(3.5, {{0, 0, 0x90, 60, 100}});
+    std::optional<WavContents> mix;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        mix = readWav((session() / "Mix.wav").string(), false);
+        if (mix && mix->frames() >= std::int64_t(3 * rate)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(mix);
+    EXPECT_GE(mix->frames(), std::int64_t(3 * rate));
+    EXPECT_TRUE(recorder().isRecording.get());
+    stopAndFinish();
+}
+
 TEST_F(RecordingTest, QuittingMidSessionFinishesTheFilesAtOnce) {
     host->toggleRecording();
     play(1.0);
