@@ -160,6 +160,7 @@ std::filesystem::path SessionRecorder::createSessionFolder(std::string& error) {
 
 bool SessionRecorder::start(double sampleRate, std::map<int, std::string> names, int tempo) {
     if (isRecording) return true;
+    if (!(sampleRate > 0)) sampleRate = 48000;
     auto say = [this](const std::string& text) {
         if (onMessage) onMessage(text);
     };
@@ -339,6 +340,9 @@ void SessionRecorder::append(int stream, const float* const* channels, int chann
     std::lock_guard guard(lock_);
     if (!active_ || failure_ || finishRequested_.load(std::memory_order_acquire)) return;
     if (stream != mixStream && !stemsEnabled_) return;
+    // Rendered after stop: never part of the session (an engine restarted meanwhile may even
+    // count its sample time from 0 again).
+    if (stopping_ && hostTime > stopHostTime_) return;
     TapRing* ring = rings_[std::size_t(stream)].get();
     if (!ring) return;
     if (!startSample_) {

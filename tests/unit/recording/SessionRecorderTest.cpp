@@ -191,6 +191,23 @@ TEST_F(RecordingTest, StoppingTheHostEndsTheRecordingAndKeepsItsFiles) {
               "Saved 0:02 – " + session().filename().string() + " (audio files: 2)");
 }
 
+TEST_F(RecordingTest, ADeviceChangeThatRestartsTheEngineEndsTheSessionAtTheRestart) {
+    host->toggleRecording();
+    play(2.0, {{0, 0, 0x90, 60, 100}});
+    audio.triggerConfigurationChange();
+    loop.advance(0.6); // the restart waits half a second for the changes to settle
+    EXPECT_FALSE(recorder().isRecording.get());
+    ASSERT_TRUE(host->isRunning.get());
+    loop.runPending();
+    play(1.0, {{0, 0, 0x90, 64, 100}}); // the new engine, still within the grace
+    loop.advance(0.4);
+    waitUntilFinished();
+    WavContents mix = wav("Mix.wav");
+    EXPECT_NEAR(double(mix.frames()), 2 * rate, cycleFrames);
+    EXPECT_EQ(wav("1 – Piano.wav").frames(), mix.frames());
+    EXPECT_EQ(host->statusMessage.get().rfind("Saved 0:02", 0), 0u) << host->statusMessage.get();
+}
+
 TEST_F(RecordingTest, WhileRecordingTheFilesOnDiskAlreadyHoldAllButTheLastSecond) {
     // What a crash or a power cut would leave: the headers are brought up to date every second.
     host->toggleRecording();
