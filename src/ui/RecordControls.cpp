@@ -36,8 +36,10 @@ protected:
 // Bordered like the other buttons, but in the record red.
 QString redButtonStyle() {
     return controlStyles::bordered() +
-           QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 4px 10px; }")
-               .arg(Theme::red().name(), Theme::withAlpha(Theme::red(), 0.6).name(QColor::HexArgb));
+           QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 4px 10px; }"
+                          "QPushButton:disabled { border-color: %3; }")
+               .arg(Theme::red().name(), Theme::withAlpha(Theme::red(), 0.6).name(QColor::HexArgb),
+                    Theme::line().name());
 }
 
 } // namespace

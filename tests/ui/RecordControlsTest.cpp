@@ -56,6 +56,7 @@ TEST_F(RecordControlsTest, TheRecordButtonFollowsTheHostAndTheRecorder) {
     EXPECT_EQ(button().text(), "Record");
     EXPECT_EQ(button().accessibleName(), "Record");
     EXPECT_FALSE(button().isEnabled()) << "nothing to record while the host is stopped";
+    saveShot(*view().statusRow(), "record-controls-stopped.png");
     EXPECT_EQ(button().toolTip(),
               "Record the mix, separate tracks and MIDI to a session folder (Ctrl+R)");
     EXPECT_FALSE(controls().elapsedText()->isVisible());
