@@ -19,8 +19,9 @@ class LoadMonitor;
 // The load strip of the status row: DSP, CPU, RAM and dropouts of the monitor, greyed with
 // dashes while it is not measuring. Clicking the dropouts resets them. Repaints only when a
 // shown text or colour changes.
+// Q_OBJECT so that the window's tests can find it among its children.
 class LoadMeterView : public QWidget {
-    Q_OBJECT // so that the window's tests can find it among its children
+    Q_OBJECT
 
 public:
     LoadMeterView(LoadMonitor& monitor, bool showCPUAndRAM, QWidget* parent = nullptr);

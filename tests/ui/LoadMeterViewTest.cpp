@@ -5,12 +5,12 @@
 #include "ui/LoadMeterView.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QAbstractButton>
 #include <QTest>
 
 #include <memory>
