@@ -36,6 +36,7 @@ void RenderStats::cycleBegins(double sampleTime, std::uint32_t frames,
     if (frames == 0) return;
     preTicks_ = ticks;
     // Only a jump forward is a dropout; a jump back is a restarted stream.
+    // The only writer: a plain increment, no locked instruction on the render path.
     if (nextSampleTime_ >= 0 && sampleTime - nextSampleTime_ > 0.5)
         gaps_.store(gaps_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     nextSampleTime_ = sampleTime + frames;
@@ -47,6 +48,7 @@ void RenderStats::cycleEnds(std::uint32_t frames, std::uint64_t ticks) noexcept 
     if (frames == 0 || preTicks_ == 0 || ticks < preTicks_) return;
     double load = double(ticks - preTicks_) * secondsPerTick_ * sampleRate_ / frames;
     preTicks_ = 0;
+    // Racing the main thread's clear at worst keeps a peak for one more reading.
     if (load > peakLoad_.load(std::memory_order_relaxed))
         peakLoad_.store(load, std::memory_order_release);
 }
