@@ -48,7 +48,7 @@ void RenderStats::cycleEnds(std::uint32_t frames, std::uint64_t ticks) noexcept 
     if (frames == 0 || preTicks_ == 0 || ticks < preTicks_) return;
     double load = double(ticks - preTicks_) * secondsPerTick_ * sampleRate_ / frames;
     preTicks_ = 0;
-    // Racing the main thread's clear at worst keeps a peak for one more reading.
+    // Racing the main thread's clear at worst leaves this cycle out of one reading.
     if (load > peakLoad_.load(std::memory_order_relaxed))
         peakLoad_.store(load, std::memory_order_release);
 }
