@@ -42,8 +42,8 @@ private:
     // Render thread only.
     std::uint64_t preTicks_ = 0; // clock at the start of the current cycle, 0 = none yet
     double nextSampleTime_ = -1; // expected at the next cycle; negative = nothing expected
-    // Raised by the render thread, read and cleared by the main thread. A peak raised between
-    // the main thread's read and its clear is lost: that only lowers one reading.
+    // Raised by the render thread, taken (read and cleared at once) by the main thread; a cycle
+    // racing the take may be left out of one reading.
     std::atomic<double> peakLoad_{0};
     std::atomic<std::uint64_t> gaps_{0};
 };
