@@ -73,7 +73,7 @@ struct Rig {
         }
         host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, plugins,
                                                          dialogs, desktop, folder, [](int) {},
-                                                         folder / "Recordings"});
+                                                         nullptr, folder / "Recordings"});
         host->clickSetup(0);
         host->start();
         loop.runPending();

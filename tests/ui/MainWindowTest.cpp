@@ -42,6 +42,7 @@ TEST_F(MainWindowUi, theWindowCreatesItsHostWhenFirstShownAndKeepsIt) {
                                                          desktop,
                                                          dir.path(),
                                                          {},
+                                                         nullptr,
                                                          dir / "Recordings"});
     });
     EXPECT_EQ(w.host(), nullptr);
