@@ -268,6 +268,9 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         done += frames;
     }
     d.plan.release();
+    for (auto& entry : d.observers) {
+        if (RenderObserver* observer = entry.load()) observer->didRender(cycle);
+    }
     d.renderEpoch.fetch_add(1);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/AudioSystem.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace tessiro {
-
-struct AudioCycle;
 
 // The transport as a plug-in instance sees it at the first frame of the current render cycle.
 struct MusicalContext {
@@ -54,15 +54,8 @@ public:
     virtual MusicalContext musicalContext() const noexcept = 0;
 };
 
-// Called at the start of every render cycle, before anything renders.
-class RenderObserver {
-public:
-    virtual ~RenderObserver() = default;
-    // Render thread: never blocks or allocates.
-    virtual void willRender(const AudioCycle& cycle) noexcept = 0;
-};
-
-// What render observers are installed on: the engine while the host runs. Main thread.
+// Where more render observers than the audio system's one are installed: the engine while the
+// host runs. Main thread.
 class RenderNotifier {
 public:
     virtual ~RenderNotifier() = default;

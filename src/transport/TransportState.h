@@ -34,6 +34,7 @@ struct TransportState final : RenderObserver, TransportSource {
 
     // Render thread: never blocks or allocates. The advance of one cycle.
     void willRender(const AudioCycle& cycle) noexcept override;
+    void didRender(const AudioCycle&) noexcept override {}
     // Render thread: never blocks or allocates. The same for a cycle of `frames` frames without
     // a server transport.
     void willRender(std::uint32_t frames) noexcept;
