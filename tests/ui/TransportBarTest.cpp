@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "recording/SessionRecorder.h"
 #include "transport/TransportClock.h"
 #include "ui/AppHeader.h"
 #include "ui/TempoField.h"
@@ -152,14 +153,15 @@ TEST_F(TransportUi, withSyncOffTheTempoControlsAndPlayAreDisabledAndThePositionD
 }
 
 TEST_F(TransportUi, whileRecordingTheSyncSwitchIsDisabled) {
-    Observable<bool> recording{false};
-    TransportBar standalone(clock(), h().isRunning, &recording);
-    EXPECT_TRUE(standalone.syncSwitch()->isEnabled());
-    recording.set(true);
-    EXPECT_FALSE(standalone.syncSwitch()->isEnabled());
-    EXPECT_TRUE(standalone.tempoField()->isEnabled()) << "the tempo stays free";
-    recording.set(false);
-    EXPECT_TRUE(standalone.syncSwitch()->isEnabled());
+    startAndLoadShown();
+    EXPECT_TRUE(bar().syncSwitch()->isEnabled());
+    h().toggleRecording();
+    ASSERT_TRUE(h().recorder().isRecording.get());
+    EXPECT_FALSE(bar().syncSwitch()->isEnabled());
+    EXPECT_TRUE(bar().tempoField()->isEnabled()) << "the tempo stays free";
+    EXPECT_TRUE(bar().playButton()->isEnabled());
+    h().toggleRecording();
+    EXPECT_TRUE(bar().syncSwitch()->isEnabled());
 }
 
 TEST_F(TransportUi, followingTheJackTransportLeavesTempoAndPlayReadOnly) {
