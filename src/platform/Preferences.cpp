@@ -51,6 +51,14 @@ double Preferences::number(const std::string& key) const {
     return numeric(*v).value_or(0);
 }
 
+std::optional<double> Preferences::finiteNumber(const std::string& key) const {
+    auto v = value(key);
+    if (!v) return {};
+    auto d = numeric(*v);
+    if (!d || !std::isfinite(*d)) return {};
+    return d;
+}
+
 std::optional<std::string> Preferences::string(const std::string& key) const {
     auto v = value(key);
     if (!v) return {};

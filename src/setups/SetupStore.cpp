@@ -1,6 +1,7 @@
 #include "setups/SetupStore.h"
 
 #include "util/AtomicFile.h"
+#include "util/Diagnostics.h"
 
 #include <cassert>
 #include <cstdio>
@@ -28,10 +29,15 @@ bool writeSetup(const std::filesystem::path& stateFolder, int index, const Setup
 }
 
 std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int index) {
-    auto bytes = readWholeFile(setupFile(stateFolder, index));
+    const auto path = setupFile(stateFolder, index);
+    auto bytes = readWholeFile(path);
     if (!bytes) return {};
-    return decodeSetupFile(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    std::vector<ClampedMember> clamped;
+    auto setup = decodeSetupFile(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &clamped);
+    for (const auto& c : clamped)
+        diagnostic(clampedMemberLine(path.filename().string(), c));
+    return setup;
 }
 
 std::array<std::optional<std::string>, setupPlaceCount>

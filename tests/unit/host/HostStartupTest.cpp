@@ -146,6 +146,41 @@ TEST_F(HostStartup, storedVolumeIsRestored) {
     EXPECT_FLOAT_EQ(make().masterVolume.get(), 0.25f);
 }
 
+TEST_F(HostStartup, storedValuesOutsideTheirDomainOrOfTheWrongKindAreClampedOrAbsent) {
+    struct Case {
+        const char* what;
+        PreferenceValue volume;
+        float expected;
+    };
+    const Case cases[] = {
+        {"too loud", 5.0, 1.f},
+        {"negative", -2.0, 0.f},
+        {"a word", std::string("loud"), 0.8f},
+        {"not a number", std::string("nan"), 0.8f},
+        {"data", Bytes{1, 2}, 0.8f},
+        {"an integer", std::int64_t(1), 1.f},
+    };
+    for (const auto& c : cases) {
+        prefs.setValue("volume", c.volume);
+        EXPECT_FLOAT_EQ(make().masterVolume.get(), c.expected) << c.what;
+    }
+    prefs.setValue("kbdEnabled", std::string("maybe"));
+    prefs.setValue("activeSetup", std::string("first"));
+    ASSERT_TRUE(writeSetup(dir.path(), 0, {"Jazz", {}}));
+    auto& h = make();
+    EXPECT_TRUE(h.keyboard().keyboardEnabled.get());
+    EXPECT_FALSE(h.activeSetup.get());
+}
+
+TEST_F(HostStartup, aStoredSlotLevelBeyondTheSliderIsClampedWithALine) {
+    prefs.setData("slots", bytesOf(R"([{"pluginID":"","channel":1,"gainDb":200,"muted":false}])"));
+    auto& h = make();
+    EXPECT_EQ(h.slot(0).gainDb.get(), 12.f);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("slots") != std::string::npos && l.find("gainDb") != std::string::npos;
+    }));
+}
+
 TEST_F(HostStartup, activeSetupIsRestoredOnlyWhenItsPlaceHasAName) {
     prefs.setInt("activeSetup", 3);
     {
