@@ -23,7 +23,7 @@ bool writeStateFile(const std::filesystem::path& stateFolder, int slotId,
 }
 
 std::optional<PlistDictionary> readStateFile(const std::filesystem::path& stateFolder, int slotId) {
-    auto bytes = readWholeFile(stateFile(stateFolder, slotId));
+    auto bytes = readWholeFile(stateFile(stateFolder, slotId), stateFileLimit);
     if (!bytes) return {};
     return decodePlistDictionary(*bytes);
 }

@@ -2,10 +2,14 @@
 
 #include "util/PlistValue.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace tessiro {
+
+// A sampler's state comes to a few megabytes; a larger file reads as no state.
+inline constexpr std::uintmax_t stateFileLimit = 32 << 20;
 
 // stateFolder/"slot-N.plist" with N = slotId + 1.
 std::filesystem::path stateFile(const std::filesystem::path& stateFolder, int slotId);

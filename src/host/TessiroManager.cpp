@@ -57,7 +57,7 @@ TessiroManager::TessiroManager(Platform platform)
     setupMIDI();
     refreshMIDISources();
 
-    setupNames.set(loadSetupNames(stateFolder()));
+    readSetupPlaces();
     if (auto i = platform_.preferences.finiteNumber("activeSetup")) {
         if (*i >= 0 && *i <= 9 && setupNames.get()[size_t(*i)]) {
             activeSetup.set(int(*i));

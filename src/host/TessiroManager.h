@@ -49,6 +49,8 @@ public:
     Observable<std::int32_t> selectedMIDISourceID{0};
     Observable<float> masterVolume{0.8f};
     Observable<std::array<std::optional<std::string>, 10>> setupNames;
+    // Why a place's file cannot be used (shown on its button); absent for a readable or empty one.
+    Observable<std::array<std::optional<std::string>, 10>> setupDamage;
     Observable<int> selectedSetup{0};
     Observable<std::optional<int>> activeSetup;
     Observable<bool> setupModified{false};
@@ -153,6 +155,7 @@ public:
 private:
     std::array<SlotConfig, 8> readSlotConfigs();
     void readPreferences();
+    void readSetupPlaces();
     void tapped(const TapBlock& block); // tap thread
     void drainRouter();
     void pumpRouterWhileStopped();

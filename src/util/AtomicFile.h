@@ -2,7 +2,9 @@
 
 #include "util/Bytes.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -14,7 +16,17 @@ namespace tessiro {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content);
 bool writeFileAtomically(const std::filesystem::path& path, const Bytes& content);
 
-// The whole file, or absent when it cannot be read.
-std::optional<Bytes> readWholeFile(const std::filesystem::path& path);
+enum class ReadFailure { none, missing, unreadable, tooLarge };
+
+// The whole file when it holds at most `limit` bytes; absent otherwise, with the reason in
+// `failure` when given. A larger file is never read into memory.
+std::optional<Bytes>
+readWholeFile(const std::filesystem::path& path,
+              std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max(),
+              ReadFailure* failure = nullptr);
+
+// Moves a file that cannot be used out of the way, keeping its bytes, under a name that
+// replaces nothing: "<name>.unreadable-<UTC time>[-n]". The new path, or absent on failure.
+std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& path);
 
 } // namespace tessiro

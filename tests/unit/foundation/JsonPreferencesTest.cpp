@@ -221,3 +221,19 @@ TEST(JsonPreferences, withAMainLoopChangesAreWrittenOnceTheyPauseAndOnFlush) {
     EXPECT_EQ(JsonPreferences(file).integer("buffer"), 128);
     EXPECT_EQ(loop.pendingCount(), 0u);
 }
+
+TEST(JsonPreferences, aFileLargerThanAnyRealOneIsSetAsideUnread) {
+    test::TempFolder folder;
+    const auto file = folder / "preferences.json";
+    std::string content = R"({"a": 1, "padding": ")";
+    content.append(JsonPreferences::fileLimit, 'x');
+    content += "\"}";
+    ASSERT_TRUE(writeFileAtomically(file, content));
+    DiagnosticLines diagnostics;
+    JsonPreferences prefs(file);
+    EXPECT_FALSE(prefs.contains("a"));
+    auto files = filesIn(folder.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].filename().string().starts_with("preferences.json.unreadable-"));
+    EXPECT_EQ(std::filesystem::file_size(files[0]), content.size());
+}

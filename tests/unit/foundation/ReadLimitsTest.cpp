@@ -105,3 +105,41 @@ TEST(ReadLimits, theSlotsPreferenceIsClampedLikeASetupFile) {
     EXPECT_EQ((*configs)[0].extFirst, 0);
     EXPECT_EQ(clamped.size(), 3u);
 }
+
+namespace {
+
+// A well-formed setup made larger than any real one by a long unknown member.
+std::string oversizedSetup() {
+    std::string text = R"({"name":"Big","slots":[],"padding":")";
+    text.append(setupFileLimit, 'x');
+    return text + "\"}";
+}
+
+} // namespace
+
+TEST(ReadLimits, aDamagedOrOversizedSetupIsShownAsDamagedWithALineAndStaysOnDisk) {
+    struct Case {
+        const char* what;
+        std::string content;
+        SetupDamage damage;
+    };
+    const Case cases[] = {
+        {"truncated", fixtureText("truncated.json"), SetupDamage::unreadable},
+        {"random bytes", fixtureText("random-bytes.json"), SetupDamage::unreadable},
+        {"a channel as text", fixtureText("wrongly-typed.json"), SetupDamage::unreadable},
+        {"a name that is no text", fixtureText("name-not-text.json"), SetupDamage::unreadable},
+        {"larger than any real setup", oversizedSetup(), SetupDamage::tooLarge},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder state;
+        std::filesystem::create_directories(setupFolder(state.path()));
+        ASSERT_TRUE(writeFileAtomically(setupFile(state.path(), 2), c.content));
+        CapturedLines log;
+        auto places = readSetupPlaces(state.path());
+        EXPECT_FALSE(places[2].name) << c.what;
+        EXPECT_EQ(places[2].damage, c.damage) << c.what;
+        EXPECT_EQ(places[3].damage, SetupDamage::none) << c.what; // missing is no damage
+        EXPECT_TRUE(log.any({"zestaw-03.json"})) << c.what;
+        EXPECT_EQ(textOf(setupFile(state.path(), 2)), c.content) << c.what;
+    }
+}

@@ -268,3 +268,34 @@ TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder
     EXPECT_EQ(h.slot(1).sourceUID.get(), keyboardSourceUID);
     EXPECT_EQ(h.slot(0).gainDb.get(), -3.5f);
 }
+
+TEST_F(SetupOperations, aDamagedPlaceSaysSoAndSavingOverItKeepsTheDamagedFileAside) {
+    const std::string damaged = R"({"name":"Gig","slots":[{"config":{"pluginID":)";
+    std::filesystem::create_directories(setupFolder(dir.path()));
+    ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 2), damaged));
+    auto& h = make();
+    EXPECT_FALSE(h.setupNames.get()[2]);
+    ASSERT_TRUE(h.setupDamage.get()[2]);
+    EXPECT_EQ(*h.setupDamage.get()[2], "The setup file is damaged and cannot be read.");
+    EXPECT_FALSE(h.setupDamage.get()[3]);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("zestaw-03.json") != std::string::npos;
+    }));
+
+    h.clickSetup(2);
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't read setup 3");
+    h.saveSelectedSetup();
+    EXPECT_EQ(h.setupNames.get()[2], "Setup 3");
+    EXPECT_FALSE(h.setupDamage.get()[2]);
+    EXPECT_TRUE(readSetup(dir.path(), 2));
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(setupFolder(dir.path()))) {
+        if (entry.path().filename().string().starts_with("zestaw-03.json.unreadable-"))
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    auto kept = readWholeFile(aside[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::string(kept->begin(), kept->end()), damaged);
+}
