@@ -28,6 +28,9 @@ constexpr Text saveInfo{"Saves the current instruments, channels, levels and plu
 constexpr Text saveButton{"Save", "Zapisz"};
 constexpr Text savedSetup{"Saved setup ", "Zapisano zestaw "};
 constexpr Text couldNotSave{"Couldn't save the setup: ", "Nie udało się zapisać zestawu: "};
+constexpr Text couldNotRename{"Couldn't rename the setup: ",
+                              "Nie udało się zmienić nazwy zestawu: "};
+constexpr Text couldNotDelete{"Couldn't delete the setup: ", "Nie udało się usunąć zestawu: "};
 constexpr Text renameTitle{"Rename setup ", "Zmień nazwę zestawu "};
 constexpr Text renameButton{"Rename", "Zmień"};
 constexpr Text deleteStart{"Delete setup ", "Usunąć zestaw "};
@@ -198,7 +201,10 @@ void TessiroManager::renameSelectedSetup() {
     auto name = askName(renameTitle.str() + std::to_string(i + 1), "", setup->name, renameButton);
     if (!name) return;
     setup->name = *name;
-    writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup));
+    if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup))) {
+        statusMessage.set(couldNotRename.str() + std::generic_category().message(errno));
+        return;
+    }
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);
@@ -214,6 +220,10 @@ void TessiroManager::clearSelectedSetup() {
     if (answer != 0) return;
     std::error_code ec;
     std::filesystem::remove(setupFile(stateFolder(), i), ec);
+    if (ec) {
+        statusMessage.set(couldNotDelete.str() + ec.message());
+        return;
+    }
     auto names = setupNames.get();
     names[size_t(i)].reset();
     setupNames.set(names);

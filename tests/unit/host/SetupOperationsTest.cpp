@@ -1,5 +1,6 @@
 #include "setups/SetupFormat.h"
 #include "setups/SetupStore.h"
+#include "support/ReadOnlyFolder.h"
 #include "unit/support/HostFixture.h"
 #include "util/AtomicFile.h"
 #include "util/Base64.h"
@@ -298,4 +299,37 @@ TEST_F(SetupOperations, aDamagedPlaceSaysSoAndSavingOverItKeepsTheDamagedFileAsi
     auto kept = readWholeFile(aside[0]);
     ASSERT_TRUE(kept);
     EXPECT_EQ(std::string(kept->begin(), kept->end()), damaged);
+}
+
+TEST_F(SetupOperations,
+       renameAndDeleteInAReadOnlyFolderSayTheyFailedAndLeaveTheButtonsAsTheDiskIs) {
+    ASSERT_TRUE(writeSetup(dir.path(), 0, {"Old", {}}));
+    prefs.setInt("activeSetup", 0);
+    auto& h = make();
+    ASSERT_EQ(h.activeSetup.get(), 0);
+    {
+        ReadOnlyFolder readOnly(setupFolder(dir.path()));
+        if (!readOnly.works()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+
+        dialogs.nameAnswers.push_back("New");
+        h.renameSelectedSetup();
+        EXPECT_EQ(h.statusMessage.get().rfind("Couldn't rename the setup: ", 0), 0u)
+            << h.statusMessage.get();
+        EXPECT_EQ(h.setupNames.get()[0], "Old");
+
+        dialogs.alertAnswers.push_back(0);
+        h.clearSelectedSetup();
+        EXPECT_EQ(h.statusMessage.get().rfind("Couldn't delete the setup: ", 0), 0u)
+            << h.statusMessage.get();
+        EXPECT_EQ(h.setupNames.get()[0], "Old");
+        EXPECT_EQ(h.activeSetup.get(), 0);
+        EXPECT_EQ(prefs.integer("activeSetup"), 0);
+
+        Lang::setPolishForTesting(true);
+        dialogs.alertAnswers.push_back(0);
+        h.clearSelectedSetup();
+        Lang::setPolishForTesting(false);
+        EXPECT_EQ(h.statusMessage.get().rfind("Nie udało się usunąć zestawu: ", 0), 0u);
+    }
+    EXPECT_EQ(readSetup(dir.path(), 0)->name, "Old");
 }
