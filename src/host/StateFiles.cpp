@@ -1,5 +1,6 @@
 #include "host/StateFiles.h"
 
+#include "platform/SharedTypes.h"
 #include "util/AtomicFile.h"
 #include "util/PlistCodec.h"
 
@@ -26,6 +27,14 @@ std::optional<PlistDictionary> readStateFile(const std::filesystem::path& stateF
     auto bytes = readWholeFile(stateFile(stateFolder, slotId), stateFileLimit);
     if (!bytes) return {};
     return decodePlistDictionary(*bytes);
+}
+
+void removeStaleStateTemporaries(const std::filesystem::path& stateFolder) {
+    removeStaleTemporaryFiles(stateFolder, [&](std::string_view name) {
+        for (int slot = 0; slot < slotCount; ++slot)
+            if (name == stateFile(stateFolder, slot).filename().string()) return true;
+        return false;
+    });
 }
 
 bool removeStateFile(const std::filesystem::path& stateFolder, int slotId) {

@@ -20,6 +20,8 @@ bool writeStateFile(const std::filesystem::path& stateFolder, int slotId,
                     const PlistDictionary& state);
 // Absent when the file is missing, unreadable or not a dictionary with string keys.
 std::optional<PlistDictionary> readStateFile(const std::filesystem::path& stateFolder, int slotId);
+// Removes what killed writes of state files left behind (see removeStaleTemporaryFiles).
+void removeStaleStateTemporaries(const std::filesystem::path& stateFolder);
 // True when no file is left (a missing file is no error).
 bool removeStateFile(const std::filesystem::path& stateFolder, int slotId);
 

@@ -1,6 +1,7 @@
 #include "host/TessiroManager.h"
 
 #include "audio/AudioEngine.h"
+#include "host/StateFiles.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/MidiSystem.h"
@@ -47,6 +48,8 @@ TessiroManager::TessiroManager(Platform platform)
     for (auto& s : slots_)
         s->host = this;
 
+    removeStaleStateTemporaries(stateFolder());
+    removeStaleSetupTemporaries(stateFolder());
     loadStatesFromDisk();
     readPreferences();
     platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));

@@ -58,6 +58,14 @@ std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int
     return setup;
 }
 
+void removeStaleSetupTemporaries(const std::filesystem::path& stateFolder) {
+    removeStaleTemporaryFiles(setupFolder(stateFolder), [&](std::string_view name) {
+        for (int i = 0; i < setupPlaceCount; ++i)
+            if (name == setupFile(stateFolder, i).filename().string()) return true;
+        return false;
+    });
+}
+
 std::array<SetupPlace, setupPlaceCount> readSetupPlaces(const std::filesystem::path& stateFolder) {
     std::array<SetupPlace, setupPlaceCount> places;
     for (int i = 0; i < setupPlaceCount; ++i) {

@@ -35,6 +35,9 @@ bool writeSetup(const std::filesystem::path& stateFolder, int index, const Setup
 std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int index,
                                    SetupDamage* damage = nullptr);
 
+// Removes what killed writes of setup files left behind (see removeStaleTemporaryFiles).
+void removeStaleSetupTemporaries(const std::filesystem::path& stateFolder);
+
 // The ten places as the setup buttons show them.
 std::array<SetupPlace, setupPlaceCount> readSetupPlaces(const std::filesystem::path& stateFolder);
 

@@ -1,6 +1,9 @@
 #include "util/AtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -88,6 +91,30 @@ std::optional<Bytes> readWholeFile(const std::filesystem::path& path, std::uintm
         data.insert(data.end(), chunk, chunk + n);
     }
     return data;
+}
+
+void removeStaleTemporaryFiles(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view name)>& isOurs) {
+    constexpr auto quiet = std::chrono::minutes(1);
+    constexpr std::size_t suffix = 7; // ".XXXXXX" as mkstemp fills it
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= 1 + suffix || file[0] != '.' || file[file.size() - suffix] != '.') {
+            continue;
+        }
+        const std::string_view tail = std::string_view(file).substr(file.size() - suffix + 1);
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(c); })) {
+            continue;
+        }
+        if (!isOurs(std::string_view(file).substr(1, file.size() - 1 - suffix))) continue;
+        std::error_code fileError;
+        if (!entry.is_regular_file(fileError)) continue;
+        const auto written = entry.last_write_time(fileError);
+        if (fileError || now - written < quiet) continue;
+        std::filesystem::remove(entry.path(), fileError);
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,12 @@ std::optional<Bytes>
 readWholeFile(const std::filesystem::path& path,
               std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max(),
               ReadFailure* failure = nullptr);
+
+// A kill between writing and renaming leaves ".<name>.XXXXXX" beside the file. Removes those
+// in `folder` whose <name> `isOurs` accepts, once untouched for a minute (a fresh one may be
+// another Tessiro's write under way).
+void removeStaleTemporaryFiles(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view name)>& isOurs);
 
 // Moves a file that cannot be used out of the way, keeping its bytes, under a name that
 // replaces nothing: "<name>.unreadable-<UTC time>[-n]". The new path, or absent on failure.

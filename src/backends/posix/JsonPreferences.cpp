@@ -95,6 +95,9 @@ JsonPreferences::~JsonPreferences() {
 }
 
 void JsonPreferences::load() {
+    const std::string ownName = path_.filename().string();
+    removeStaleTemporaryFiles(path_.parent_path(),
+                              [&](std::string_view name) { return name == ownName; });
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return;
     auto bytes = readWholeFile(path_, fileLimit);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -236,4 +237,19 @@ TEST(JsonPreferences, aFileLargerThanAnyRealOneIsSetAsideUnread) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].filename().string().starts_with("preferences.json.unreadable-"));
     EXPECT_EQ(std::filesystem::file_size(files[0]), content.size());
+}
+
+TEST(JsonPreferences, aTemporaryFileLeftByAKilledWriteIsRemovedOnLoad) {
+    test::TempFolder folder;
+    const auto file = folder / "preferences.json";
+    const auto stale = folder / ".preferences.json.k1LL3d";
+    const auto other = folder / ".other.json.k1LL3d";
+    for (const auto& p : {stale, other}) {
+        ASSERT_TRUE(writeFileAtomically(p, std::string("{\"half\": ")));
+        std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() -
+                                                std::chrono::hours(1));
+    }
+    JsonPreferences prefs(file);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }

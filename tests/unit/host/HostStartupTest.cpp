@@ -2,6 +2,7 @@
 #include "setups/SetupStore.h"
 #include "unit/support/HostFixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -220,4 +221,34 @@ TEST_F(HostStartup, quittingWhileRunningSavesSoundsAndConfigurationAndExitsWithZ
     }());
     ASSERT_TRUE(configs);
     EXPECT_EQ((*configs)[0].pluginID, idOf(piano));
+}
+
+TEST_F(HostStartup, staleTemporaryFilesOfOurOwnNamingAreRemovedAtStartUp) {
+    const auto setups = setupFolder(dir.path());
+    std::filesystem::create_directories(setups);
+    auto touch = [](const std::filesystem::path& path, bool old) {
+        std::ofstream(path) << "partial";
+        if (old) {
+            std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(1));
+        }
+    };
+    const std::filesystem::path removed[] = {setups / ".zestaw-01.json.Ab12Cd",
+                                             setups / ".zestaw-10.json.x9Y8z7",
+                                             dir.path() / ".slot-3.plist.q1w2e3"};
+    const std::filesystem::path kept[] = {
+        setups / ".zestaw-01.json.Zz99Zz", // fresh: another Tessiro may be writing it
+        setups / ".notes.txt.abcdef",      // not ours
+        setups / ".zestaw-01.json.toolong7", setups / "zestaw-02.json",
+        dir.path() / ".slot-9.plist.q1w2e3", // no such slot
+    };
+    for (const auto& p : removed)
+        touch(p, true);
+    for (const auto& p : kept)
+        touch(p, p.filename() != ".zestaw-01.json.Zz99Zz");
+    make();
+    for (const auto& p : removed)
+        EXPECT_FALSE(std::filesystem::exists(p)) << p;
+    for (const auto& p : kept)
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
 }
