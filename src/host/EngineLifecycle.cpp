@@ -246,6 +246,7 @@ void TessiroManager::tapped(const TapBlock& block) {
 }
 
 void TessiroManager::updateMeters() {
+    if (engine_) invalidSound_.check(*engine_, slots_);
     std::array<float, 8> peaks;
     {
         std::lock_guard guard(lock_);

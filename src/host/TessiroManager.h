@@ -2,6 +2,7 @@
 
 #include "host/DeviceInfo.h"
 #include "host/InstrumentSlot.h"
+#include "host/InvalidSoundWatch.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
 #include "midi/ActivityFlasher.h"
@@ -182,6 +183,7 @@ private:
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
     std::unique_ptr<AudioEngine> engine_;
+    InvalidSoundWatch invalidSound_;
 
     double lastStart_ = -1e300;
     TaskId restartWork_ = 0;
