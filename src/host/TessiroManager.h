@@ -5,6 +5,7 @@
 #include "host/InvalidSoundWatch.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
+#include "host/StateAutosave.h"
 #include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
@@ -184,6 +185,7 @@ private:
     Connection keyboardChannelSaver_;
     std::unique_ptr<AudioEngine> engine_;
     InvalidSoundWatch invalidSound_;
+    StateAutosave autosave_;
 
     double lastStart_ = -1e300;
     TaskId restartWork_ = 0;
