@@ -8,12 +8,17 @@
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtDialogs.h"
+#include "backends/qt/QtHttp.h"
 #include "backends/qt/QtMainLoop.h"
 #include "host/TessiroManager.h"
 #include "platform/Platform.h"
+#include "ui/Credits.h"
 #include "ui/Glyphs.h"
+#include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
+#include "updates/OrloUpdate.h"
+#include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"
 #include "util/XdgPaths.h"
 
@@ -68,7 +73,18 @@ int main(int argc, char** argv) {
                       exitNow};
 
     MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
-    installMenus(window);
+    HelpWindowOpener help(mainLoop, desktop);
+    window.onHelp = [&help] { help.open(); };
+    QtHttp http;
+    OrloUpdateChecker updates(UpdateServices{mainLoop, clock, preferences, dialogs, desktop, http,
+                                             [&window] {
+                                                 window.raise();
+                                                 window.activateWindow();
+                                             }},
+                              UpdateDeployment{TESSIRO_UPDATE_FEED_HOST, TESSIRO_UPDATE_APP_KEY},
+                              AppIdentity{Credits::appName(), Credits::version()},
+                              OrloUpdate::isAvailable());
+    installMenus(window, updates);
     // Closing the last window, like the Quit command, saves everything and ends the process.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window,
                      [&window] { window.quit(); });
@@ -81,5 +97,6 @@ int main(int argc, char** argv) {
     window.show();
     window.raise();
     window.activateWindow();
+    updates.checkOnLaunch();
     return app.exec();
 }
