@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config clang-format
+    cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
     libjack-jackd2-dev liblilv-dev libserd-dev lilv-utils lv2-dev libsuil-dev libplist-dev
     nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev

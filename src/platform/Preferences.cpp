@@ -8,6 +8,8 @@ namespace tessiro {
 namespace {
 
 template <class... Fs> struct Overload : Fs... { using Fs::operator()...; };
+// clang before 17 deduces no aggregate templates by itself.
+template <class... Fs> Overload(Fs...) -> Overload<Fs...>;
 
 std::optional<double> numeric(const PreferenceValue& v) {
     return std::visit(Overload{
