@@ -2,6 +2,7 @@
 
 #include "platform/SharedTypes.h"
 #include "util/AtomicFile.h"
+#include "util/Diagnostics.h"
 #include "util/PlistCodec.h"
 
 #include <string>
@@ -35,6 +36,20 @@ void removeStaleStateTemporaries(const std::filesystem::path& stateFolder) {
             if (name == stateFile(stateFolder, slot).filename().string()) return true;
         return false;
     });
+}
+
+std::optional<PlistDictionary> loadStateFile(const std::filesystem::path& stateFolder, int slotId) {
+    const auto path = stateFile(stateFolder, slotId);
+    ReadFailure failure;
+    auto bytes = readWholeFile(path, stateFileLimit, &failure);
+    if (!bytes && failure == ReadFailure::missing) return {};
+    if (bytes) {
+        if (auto state = decodePlistDictionary(*bytes)) return state;
+    }
+    auto aside = setFileAside(path);
+    diagnostic("Nieczytelny plik stanu " + path.string() +
+               (aside ? " przeniesiono do " + aside->string() : " – nie udało się go odłożyć"));
+    return {};
 }
 
 bool removeStateFile(const std::filesystem::path& stateFolder, int slotId) {

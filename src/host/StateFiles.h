@@ -22,6 +22,10 @@ bool writeStateFile(const std::filesystem::path& stateFolder, int slotId,
 std::optional<PlistDictionary> readStateFile(const std::filesystem::path& stateFolder, int slotId);
 // Removes what killed writes of state files left behind (see removeStaleTemporaryFiles).
 void removeStaleStateTemporaries(const std::filesystem::path& stateFolder);
+// readStateFile for start-up: a file that is there but cannot be used (too large, no
+// dictionary) is moved aside with a diagnostic line, so that the next write of that slot
+// does not destroy what a musician had.
+std::optional<PlistDictionary> loadStateFile(const std::filesystem::path& stateFolder, int slotId);
 // True when no file is left (a missing file is no error).
 bool removeStateFile(const std::filesystem::path& stateFolder, int slotId);
 
