@@ -82,6 +82,7 @@ void TessiroManager::start() {
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
     statusMessage.set(texts::runningOutput.str() + deviceName);
+    load_.start(rate);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
     autosave_.start(
@@ -110,6 +111,7 @@ void TessiroManager::stop() {
     sumNode_ = false;
     if (engine_) engine_->stop();
     engine_.reset();
+    load_.stop();
     drainRouter();
     isRunning.set(false);
     statusMessage.set(texts::stopped);
