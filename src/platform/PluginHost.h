@@ -43,6 +43,9 @@ public:
     // Before the instance is attached: from now on it follows the source's tempo and position.
     // An instance that cannot follow a transport ignores it.
     virtual void connectTransport(const TransportSource& source) { (void)source; }
+    // Must not overlap render(): drops the sound under way (voices, delay lines) and starts
+    // afresh with the same settings, where the plug-in can; by default nothing happens.
+    virtual void reset() {}
 
     // Render thread: never blocks or allocates. Events given before render() are played in
     // that render() call at their frame offset; one at or beyond that call's frames waits for

@@ -51,6 +51,8 @@ public:
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
     void connectTransport(const TransportSource& source) override { transport_->connect(source); }
+    // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
+    void reset() override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;

@@ -68,6 +68,10 @@ void Lv2Transport::deliver(std::uint32_t offset) noexcept {
     for (float* port : speedPorts_)
         *port = speed;
 
+    if (tellAgain_.load(std::memory_order_relaxed)) {
+        tellAgain_.store(false, std::memory_order_relaxed);
+        sent_ = false;
+    }
     // A piece that does not start its cycle is one of several: it gets its own position too.
     const bool laterPiece = callOffset_ + offset != 0;
     if (sent_ && !context.changed && !laterPiece && context.tempo == sentTempo_ &&

@@ -32,6 +32,9 @@ public:
     // Main thread, before the instance renders.
     void connect(const TransportSource& source) { source_.store(&source); }
     bool isConnected() const { return source_.load() != nullptr; }
+    // Main thread, while the instance does not render: the plug-in was reset and forgot what
+    // it was told, so the next render tells it again.
+    void tellAgain() { tellAgain_.store(true); }
 
     // Render thread: never blocks or allocates. The start of a render() call of `frames`.
     void beginRender(std::uint32_t frames) noexcept;
@@ -51,6 +54,7 @@ private:
     std::vector<float*> speedPorts_;
 
     std::atomic<const TransportSource*> source_{nullptr};
+    std::atomic<bool> tellAgain_{false};
 
     // Render thread only.
     MusicalContext renderContext_;  // at the first frame of the current render() call

@@ -52,6 +52,7 @@ void SimInstrument::render(std::uint32_t frames, float* left, float* right) noex
         lastBeat_.store(context.beat);
     }
     renderSound(frames, left, right);
+    if (putsOutInvalid_.load() && frames > 0) left[0] = right[0] = invalidSample_.load();
     renderCalls_.fetch_add(1);
     renderedFrames_.fetch_add(frames);
     rendering_.store(false);

@@ -103,3 +103,16 @@ TEST(Lv2Transport, aLongCycleRenderedInPiecesGivesEachPieceItsPosition) {
     f.instance->render(4096, f.left.data(), f.right.data());
     EXPECT_NEAR(f.seen("seen_beat"), beats(20000 + 4096, 120), 1e-4);
 }
+
+TEST(Lv2Transport, aResetPluginIsToldThePositionAgain) {
+    Follower f;
+    ASSERT_TRUE(f.instance);
+    f.state.requestedTempo.store(90);
+    f.cycle(512);
+    f.cycle(512);
+    ASSERT_EQ(f.seen("seen_positions"), 1.0f);
+    f.instance->reset(); // the synth forgets the transport it was told
+    f.cycle(512);
+    EXPECT_EQ(f.seen("seen_positions"), 1.0f) << "counted afresh since the reset";
+    EXPECT_EQ(f.seen("seen_tempo"), 90.0f);
+}
