@@ -84,7 +84,11 @@ void TransportClock::setFollowsServerTransport(bool on) {
     // Our own transport stops first, so that it is found stopped when following ends.
     if (on) stopPlaying();
     followsServerTransport.set(on);
-    preferences_.setBool(followKey, on);
+    // Stored only while on, so a preference file that never used it stays as it was.
+    if (on)
+        preferences_.setBool(followKey, true);
+    else if (preferences_.contains(followKey))
+        preferences_.remove(followKey);
     if (on) {
         state_->followServer.store(true, relaxed);
         if (output_) startTimer();

@@ -295,6 +295,9 @@ TEST_F(Transport, followingTheServerTransportTakesItsPlayStopPositionAndTheMaste
     EXPECT_EQ(clock().state().command.load() % 2, 0u);
     EXPECT_FALSE(clock().isPlaying.get());
     EXPECT_TRUE(prefs.boolean("followJackTransport"));
+    clock().setFollowsServerTransport(false);
+    EXPECT_FALSE(prefs.contains("followJackTransport")); // unused, the file is as before
+    clock().setFollowsServerTransport(true);
     auto server = [&](bool rolling, std::uint64_t frame, std::optional<double> beat,
                       double bpm = 90) {
         ServerTransport t;
