@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
+    dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "app/AppMenus.h"
+#include "app/CommandLine.h"
 #include "app/TerminationSignals.h"
 #include "backends/jack/JackAudioSystem.h"
 #include "backends/jack/JackBackend.h"
@@ -38,7 +39,11 @@ namespace {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    CommandLine command = parseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Run) return answerWithoutRunning(command);
+    int qtArgc = int(command.qtArguments.size());
+    command.qtArguments.push_back(nullptr);
+    QApplication app(qtArgc, command.qtArguments.data());
     QApplication::setApplicationName(QStringLiteral("tessiro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orlo Tessiro"));
     QApplication::setApplicationVersion(QStringLiteral(TESSIRO_VERSION));
