@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format
     libjack-jackd2-dev liblilv-dev lilv-utils lv2-dev libsuil-dev libplist-dev
-    nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
+    nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev liblo-dev
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
     dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils

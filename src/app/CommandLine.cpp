@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -44,7 +45,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
             result.action = CommandLine::Action::Version;
             return result;
         }
-        if (contains(qtFlags, arg)) {
+        if (arg == "--headless") {
+            result.headless = true;
+        } else if (arg == "--setup") {
+            if (i + 1 >= argc) return failure("option --setup needs a setup number, 1 to 10");
+            const std::string_view value = argv[++i];
+            int n = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > 10) {
+                return failure("--setup takes a setup number from 1 to 10, not '" +
+                               std::string(value) + "'");
+            }
+            result.setup = n;
+        } else if (contains(qtFlags, arg)) {
             result.qtArguments.push_back(argv[i]);
         } else if (contains(qtOptionsWithValue, arg)) {
             if (i + 1 >= argc) return failure("option " + std::string(arg) + " needs a value");
@@ -82,6 +95,9 @@ std::string helpText() {
            "Play up to eight LV2 instruments live from MIDI, through JACK.\n"
            "\n"
            "Options:\n"
+           "  --headless       run without a window: start audio, load the slots' sounds and\n"
+           "                   print status lines; SIGINT or SIGTERM saves and quits\n"
+           "  --setup N        recall setup N (1-10) at start\n"
            "  -h, --help       print this help and exit\n"
            "  -V, --version    print the version and exit\n"
            "\n"
@@ -92,8 +108,10 @@ std::string helpText() {
            "  $XDG_CONFIG_HOME/Tessiro/preferences.json   preferences\n"
            "  $XDG_DATA_HOME/Tessiro/                     slot sounds\n"
            "  $XDG_DATA_HOME/Tessiro/Zestawy/             setups\n"
+           "  Under a session manager all of them live in the session's folder.\n"
            "\n"
            "Environment:\n"
+           "  NSM_URL               the session manager to join (New Session Manager)\n"
            "  JACK_DEFAULT_SERVER   the JACK server to use\n"
            "  LV2_PATH              where to look for LV2 instruments\n"
            "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG   Polish texts when the language is Polish\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct CommandLine {
     Action action = Action::Run;
     // With Action::Error: what was wrong, as one line.
     std::string error;
+    // --headless: no window, the host runs on its own.
+    bool headless = false;
+    // --setup N: the setup place 1-10 to recall at start.
+    std::optional<int> setup;
     // argv[0] followed by Qt's options, in their order, for QApplication.
     std::vector<char*> qtArguments;
 };

@@ -1,22 +1,18 @@
+#include "app/AppHost.h"
 #include "app/AppMenus.h"
 #include "app/CommandLine.h"
+#include "app/Headless.h"
 #include "app/TerminationSignals.h"
-#include "backends/jack/JackAudioSystem.h"
-#include "backends/jack/JackBackend.h"
-#include "backends/jack/JackMidiSystem.h"
+#include "app/WindowSession.h"
 #include "backends/lv2/Lv2PluginHost.h"
-#include "backends/posix/JsonPreferences.h"
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtDialogs.h"
 #include "backends/qt/QtMainLoop.h"
-#include "host/TessiroManager.h"
-#include "platform/Platform.h"
 #include "ui/Glyphs.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
 #include "util/Lang.h"
-#include "util/XdgPaths.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -28,19 +24,10 @@
 
 using namespace tessiro;
 
-namespace {
-
-// The last step of quitting: the host has saved everything and flushed its output.
-[[noreturn]] void exitNow(int status) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run) return answerWithoutRunning(command);
+    if (command.headless) return runHeadless(command);
     int qtArgc = int(command.qtArguments.size());
     command.qtArguments.push_back(nullptr);
     QApplication app(qtArgc, command.qtArguments.data());
@@ -60,31 +47,32 @@ int main(int argc, char** argv) {
 
     QtMainLoop mainLoop;
     SystemClock clock;
-    JsonPreferences preferences(JsonPreferences::defaultPath(), &mainLoop);
-    JackBackend jack(mainLoop);
-    JackAudioSystem audio(jack);
-    JackMidiSystem midi(jack);
     Lv2PluginHost plugins;
     QtDialogs dialogs;
     QtDesktop desktop;
-    Platform platform{mainLoop, clock,   preferences,
-                      audio,    midi,    plugins,
-                      dialogs,  desktop, applicationSupportFolder(),
-                      exitNow};
+    AppHost appHost(mainLoop, clock, plugins, dialogs, desktop, exitNow, command.setup);
 
-    MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
+    MainWindow window([&appHost] { return appHost.takeHost(); });
     installMenus(window);
-    // Closing the last window, like the Quit command, saves everything and ends the process.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window,
-                     [&window] { window.quit(); });
+    std::unique_ptr<AppSession> session = joinSessionWithWindow(window, appHost, mainLoop, argv[0]);
+    auto underSession = [&session] { return session && session->active(); };
+    // Closing the last window, like the Quit command, saves everything and ends the process;
+    // under a session manager closing only hides it.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window, [&window, underSession] {
+        if (!underSession()) window.quit();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.quit(); });
-    quitOnTerminationSignals([&window] {
+    quitOnTerminationSignals([&window, underSession] {
+        // The session manager asks for a save first when it wants one: quit at once.
+        if (underSession()) exitNow(0);
         window.quit();
         // Without a host yet there is nothing to save.
         QCoreApplication::quit();
     });
-    window.show();
-    window.raise();
-    window.activateWindow();
+    if (!session) {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }
     return app.exec();
 }

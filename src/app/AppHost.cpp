@@ -1,0 +1,47 @@
+#include "app/AppHost.h"
+
+#include "platform/Platform.h"
+
+namespace tessiro {
+
+AppHost::Services::Services(MainLoop& loop, const FileLocations& files,
+                            const std::string& clientName)
+    : preferences(files.preferencesFile, &loop), jack(loop, clientName), audio(jack), midi(jack) {}
+
+AppHost::AppHost(MainLoop& loop, Clock& clock, PluginHost& plugins, Dialogs& dialogs,
+                 Desktop& desktop, std::function<void(int status)> exitProcess,
+                 std::optional<int> setup)
+    : loop_(loop), clock_(clock), plugins_(plugins), dialogs_(dialogs), desktop_(desktop),
+      exitProcess_(std::move(exitProcess)), setup_(setup) {}
+
+AppHost::~AppHost() {
+    owned_.reset();
+}
+
+TessiroManager& AppHost::make(const FileLocations& files, const std::string& clientName) {
+    if (host_) return *host_;
+    services_ = std::make_unique<Services>(loop_, files, clientName);
+    Platform platform{
+        loop_,    clock_,   services_->preferences, services_->audio, services_->midi, plugins_,
+        dialogs_, desktop_, files.stateFolder,      exitProcess_};
+    owned_ = std::make_unique<TessiroManager>(platform);
+    host_ = owned_.get();
+    // Before Start: the slots take the setup's instruments and sounds, and Start loads them.
+    // A missing setup says so in the status line.
+    if (setup_) {
+        const int index = *setup_ - 1;
+        if (host_->setupNames.get()[size_t(index)]) {
+            host_->clickSetup(index);
+        } else {
+            host_->loadSetup(index);
+        }
+    }
+    return *host_;
+}
+
+std::unique_ptr<TessiroManager> AppHost::takeHost() {
+    if (!host_) make(FileLocations::xdg(), "Tessiro");
+    return std::move(owned_);
+}
+
+} // namespace tessiro

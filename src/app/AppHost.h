@@ -1,0 +1,63 @@
+#pragma once
+
+#include "backends/jack/JackAudioSystem.h"
+#include "backends/jack/JackBackend.h"
+#include "backends/jack/JackMidiSystem.h"
+#include "backends/posix/JsonPreferences.h"
+#include "host/TessiroManager.h"
+#include "util/FileLocations.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessiro {
+
+class Clock;
+class Desktop;
+class Dialogs;
+class MainLoop;
+class PluginHost;
+
+// The one host of the process and the services that depend on where its files live and what
+// its JACK client is called: made once, when that is known (at once, or after a session
+// manager's open). Nothing here is made before make() is called.
+class AppHost {
+public:
+    // `setup` (a place 1-10, from --setup) is recalled as soon as the host is made.
+    AppHost(MainLoop& loop, Clock& clock, PluginHost& plugins, Dialogs& dialogs, Desktop& desktop,
+            std::function<void(int status)> exitProcess, std::optional<int> setup = {});
+    ~AppHost();
+
+    // Makes the services and the host (the first call only; later calls return the same host).
+    TessiroManager& make(const FileLocations& files, const std::string& clientName);
+    // For a window that owns the host it shows: the host, made with the XDG files and the
+    // usual client name when there is none yet.
+    std::unique_ptr<TessiroManager> takeHost();
+    // The host wherever it lives; null before make().
+    TessiroManager* host() const { return host_; }
+
+private:
+    struct Services {
+        Services(MainLoop& loop, const FileLocations& files, const std::string& clientName);
+        JsonPreferences preferences;
+        JackBackend jack;
+        JackAudioSystem audio;
+        JackMidiSystem midi;
+    };
+
+    MainLoop& loop_;
+    Clock& clock_;
+    PluginHost& plugins_;
+    Dialogs& dialogs_;
+    Desktop& desktop_;
+    std::function<void(int)> exitProcess_;
+    std::optional<int> setup_;
+    std::unique_ptr<Services> services_;
+    // Owned here until a window takes it; destroyed before the services it runs on.
+    std::unique_ptr<TessiroManager> owned_;
+    TessiroManager* host_ = nullptr;
+};
+
+} // namespace tessiro
