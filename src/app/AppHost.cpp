@@ -1,5 +1,6 @@
 #include "app/AppHost.h"
 
+#include "platform/MainLoop.h"
 #include "platform/Platform.h"
 
 namespace tessiro {
@@ -26,15 +27,16 @@ TessiroManager& AppHost::make(const FileLocations& files, const std::string& cli
         dialogs_, desktop_, files.stateFolder,      exitProcess_};
     owned_ = std::make_unique<TessiroManager>(platform);
     host_ = owned_.get();
-    // Before Start: the slots take the setup's instruments and sounds, and Start loads them.
-    // A missing setup says so in the status line.
+    // Once whoever made the host has started it and follows its changes; a missing setup
+    // says so in the status line.
     if (setup_) {
-        const int index = *setup_ - 1;
-        if (host_->setupNames.get()[size_t(index)]) {
-            host_->clickSetup(index);
-        } else {
-            host_->loadSetup(index);
-        }
+        loop_.post([this, index = *setup_ - 1] {
+            if (host_->setupNames.get()[size_t(index)]) {
+                host_->clickSetup(index);
+            } else {
+                host_->loadSetup(index);
+            }
+        });
     }
     return *host_;
 }

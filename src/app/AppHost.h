@@ -25,7 +25,7 @@ class PluginHost;
 // manager's open). Nothing here is made before make() is called.
 class AppHost {
 public:
-    // `setup` (a place 1-10, from --setup) is recalled as soon as the host is made.
+    // `setup` (a place 1-10, from --setup) is recalled right after the host is made.
     AppHost(MainLoop& loop, Clock& clock, PluginHost& plugins, Dialogs& dialogs, Desktop& desktop,
             std::function<void(int status)> exitProcess, std::optional<int> setup = {});
     ~AppHost();

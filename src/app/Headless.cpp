@@ -24,7 +24,8 @@ namespace {
 // Without a server at boot the stage box waits for one: Start is tried again this often.
 constexpr double startRetrySeconds = 2;
 
-// Runs the host on its own: status lines out, audio started (again, until a server answers).
+// Runs the host on its own: status lines and slot failures out (the host itself tells of
+// loaded instruments), audio started (again, until a server answers).
 class HeadlessRun {
 public:
     HeadlessRun(TessiroManager& host, MainLoop& loop) : host_(host), loop_(loop) {
@@ -37,9 +38,6 @@ public:
                 if (status.kind == SlotStatus::Kind::failed) {
                     diagnostic("Slot " + std::to_string(number) + ": " + status.text);
                 }
-            }));
-            watches_.push_back(slot->loadedName.observe([number](const std::string& name) {
-                if (!name.empty()) diagnostic("Slot " + std::to_string(number) + ": " + name);
             }));
         }
         start();
