@@ -18,10 +18,11 @@
 
 namespace tessiro {
 
-// The one JACK client ("Tessiro" unless named otherwise), shared by JackAudioSystem and JackMidiSystem (destroy those
-// first). The client is opened on first need and never starts a server; when the server shuts
-// down it is closed, and the next need tries to open it again. JACK's notifications arrive on
-// its own threads and are posted to the main loop. Main thread unless said otherwise.
+// The one JACK client ("Tessiro" unless named otherwise), shared by JackAudioSystem and
+// JackMidiSystem (destroy those first). The client is opened on first need and never starts a
+// server; when the server shuts down it is closed, and the next need tries to open it again.
+// JACK's notifications arrive on its own threads and are posted to the main loop. Main thread
+// unless said otherwise.
 class JackBackend {
 public:
     // `name` is the client name asked for (a session manager gives its own).
