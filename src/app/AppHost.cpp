@@ -5,9 +5,8 @@
 
 namespace tessiro {
 
-AppHost::Services::Services(MainLoop& loop, const FileLocations& files,
-                            const std::string& clientName)
-    : preferences(files.preferencesFile, &loop), jack(loop, clientName), audio(jack), midi(jack) {}
+AppHost::Services::Services(MainLoop& loop, Preferences& preferences, const std::string& clientName)
+    : preferences(preferences), jack(loop, clientName), audio(jack), midi(jack) {}
 
 AppHost::AppHost(MainLoop& loop, Clock& clock, PluginHost& plugins, Dialogs& dialogs,
                  Desktop& desktop, std::function<void(int status)> exitProcess,
@@ -19,9 +18,24 @@ AppHost::~AppHost() {
     owned_.reset();
 }
 
+Preferences& AppHost::userPreferences() {
+    if (!userPreferences_) {
+        userPreferences_ =
+            std::make_unique<JsonPreferences>(FileLocations::xdg().preferencesFile, &loop_);
+    }
+    return *userPreferences_;
+}
+
 TessiroManager& AppHost::make(const FileLocations& files, const std::string& clientName) {
     if (host_) return *host_;
-    services_ = std::make_unique<Services>(loop_, files, clientName);
+    Preferences* preferences = nullptr;
+    if (files.preferencesFile == FileLocations::xdg().preferencesFile) {
+        preferences = &userPreferences();
+    } else {
+        sessionPreferences_ = std::make_unique<JsonPreferences>(files.preferencesFile, &loop_);
+        preferences = sessionPreferences_.get();
+    }
+    services_ = std::make_unique<Services>(loop_, *preferences, clientName);
     Platform platform{
         loop_,    clock_,   services_->preferences, services_->audio, services_->midi, plugins_,
         dialogs_, desktop_, files.stateFolder,      exitProcess_};

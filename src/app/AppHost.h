@@ -19,6 +19,7 @@ class Desktop;
 class Dialogs;
 class MainLoop;
 class PluginHost;
+class Preferences;
 
 // The one host of the process and the services that depend on where its files live and what
 // its JACK client is called: made once, when that is known (at once, or after a session
@@ -35,13 +36,17 @@ public:
     // For a window that owns the host it shows: the host, made with the XDG files and the
     // usual client name when there is none yet.
     std::unique_ptr<TessiroManager> takeHost();
+    // The user's own preferences in the XDG folder, for what belongs to the program rather
+    // than to a session (the update check): the host's very store when it runs on the XDG
+    // files, never a second one on the same file.
+    Preferences& userPreferences();
     // The host wherever it lives; null before make().
     TessiroManager* host() const { return host_; }
 
 private:
     struct Services {
-        Services(MainLoop& loop, const FileLocations& files, const std::string& clientName);
-        JsonPreferences preferences;
+        Services(MainLoop& loop, Preferences& preferences, const std::string& clientName);
+        Preferences& preferences;
         JackBackend jack;
         JackAudioSystem audio;
         JackMidiSystem midi;
@@ -54,6 +59,8 @@ private:
     Desktop& desktop_;
     std::function<void(int)> exitProcess_;
     std::optional<int> setup_;
+    std::unique_ptr<JsonPreferences> userPreferences_;
+    std::unique_ptr<JsonPreferences> sessionPreferences_;
     std::unique_ptr<Services> services_;
     // Owned here until a window takes it; destroyed before the services it runs on.
     std::unique_ptr<TessiroManager> owned_;

@@ -8,10 +8,15 @@
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtDialogs.h"
+#include "backends/qt/QtHttp.h"
 #include "backends/qt/QtMainLoop.h"
+#include "ui/Credits.h"
 #include "ui/Glyphs.h"
+#include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
+#include "updates/OrloUpdate.h"
+#include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"
 
 #include <QApplication>
@@ -53,7 +58,18 @@ int main(int argc, char** argv) {
     AppHost appHost(mainLoop, clock, plugins, dialogs, desktop, exitNow, command.setup);
 
     MainWindow window([&appHost] { return appHost.takeHost(); });
-    installMenus(window);
+    HelpWindowOpener help(mainLoop, desktop);
+    window.onHelp = [&help] { help.open(); };
+    QtHttp http;
+    OrloUpdateChecker updates(
+        UpdateServices{mainLoop, clock, appHost.userPreferences(), dialogs, desktop, http,
+                       [&window] {
+                           window.raise();
+                           window.activateWindow();
+                       }},
+        UpdateDeployment{TESSIRO_UPDATE_FEED_HOST, TESSIRO_UPDATE_APP_KEY},
+        AppIdentity{Credits::appName(), Credits::version()}, OrloUpdate::isAvailable());
+    installMenus(window, updates);
     std::unique_ptr<AppSession> session = joinSessionWithWindow(window, appHost, mainLoop, argv[0]);
     auto underSession = [&session] { return session && session->active(); };
     // Closing the last window, like the Quit command, saves everything and ends the process;
@@ -74,5 +90,6 @@ int main(int argc, char** argv) {
         window.raise();
         window.activateWindow();
     }
+    updates.checkOnLaunch();
     return app.exec();
 }

@@ -13,8 +13,9 @@ void say(const std::string& message, const std::string& informative) {
 } // namespace
 
 int ConsoleDialogs::alert(const std::string& message, const std::string& informative,
-                          const std::vector<std::string>& buttons) {
+                          const std::vector<std::string>& buttons, int escapeButton) {
     say(message, informative);
+    if (escapeButton >= 0) return escapeButton;
     return buttons.empty() ? 0 : int(buttons.size()) - 1;
 }
 

@@ -4,12 +4,12 @@
 
 namespace tessiro {
 
-// Dialogs without a window: each question is printed to standard output and answered the
-// cautious way, with the last button (the cancelling one) and no name or folder.
+// Dialogs without a window: each question is printed to standard output and answered as
+// Escape would answer it (the cancelling button), with no name and no folder.
 class ConsoleDialogs final : public Dialogs {
 public:
     int alert(const std::string& message, const std::string& informative,
-              const std::vector<std::string>& buttons) override;
+              const std::vector<std::string>& buttons, int escapeButton = -1) override;
     std::optional<std::string> askName(const std::string& message, const std::string& informative,
                                        const std::string& proposed, const std::string& okButton,
                                        const std::string& cancelButton) override;
