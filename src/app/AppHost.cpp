@@ -8,7 +8,7 @@ namespace tessiro {
 AppHost::Services::Services(MainLoop& loop, Preferences& preferences, const std::string& clientName)
     : preferences(preferences), jack(loop, clientName), audio(jack), midi(jack) {}
 
-AppHost::AppHost(MainLoop& loop, Clock& clock, PluginHost& plugins, Dialogs& dialogs,
+AppHost::AppHost(MainLoop& loop, Clock& clock, Lv2PluginHost& plugins, Dialogs& dialogs,
                  Desktop& desktop, std::function<void(int status)> exitProcess,
                  std::optional<int> setup)
     : loop_(loop), clock_(clock), plugins_(plugins), dialogs_(dialogs), desktop_(desktop),
@@ -36,6 +36,7 @@ TessiroManager& AppHost::make(const FileLocations& files, const std::string& cli
         preferences = sessionPreferences_.get();
     }
     services_ = std::make_unique<Services>(loop_, *preferences, clientName);
+    plugins_.setFilesFolder((files.stateFolder / "lv2-files").string());
     Platform platform{
         loop_,    clock_,   services_->preferences, services_->audio, services_->midi, plugins_,
         dialogs_, desktop_, files.stateFolder,      exitProcess_};

@@ -3,6 +3,7 @@
 #include "backends/jack/JackAudioSystem.h"
 #include "backends/jack/JackBackend.h"
 #include "backends/jack/JackMidiSystem.h"
+#include "backends/lv2/Lv2PluginHost.h"
 #include "backends/posix/JsonPreferences.h"
 #include "host/TessiroManager.h"
 #include "util/FileLocations.h"
@@ -18,17 +19,18 @@ class Clock;
 class Desktop;
 class Dialogs;
 class MainLoop;
-class PluginHost;
 class Preferences;
 
 // The one host of the process and the services that depend on where its files live and what
-// its JACK client is called: made once, when that is known (at once, or after a session
-// manager's open). Nothing here is made before make() is called.
+// its JACK client is called (plug-ins' state files follow the host's files): made once, when that
+// is known (at once, or after a session manager's open). Nothing here is made before make() is
+// called.
 class AppHost {
 public:
     // `setup` (a place 1-10, from --setup) is recalled right after the host is made.
-    AppHost(MainLoop& loop, Clock& clock, PluginHost& plugins, Dialogs& dialogs, Desktop& desktop,
-            std::function<void(int status)> exitProcess, std::optional<int> setup = {});
+    AppHost(MainLoop& loop, Clock& clock, Lv2PluginHost& plugins, Dialogs& dialogs,
+            Desktop& desktop, std::function<void(int status)> exitProcess,
+            std::optional<int> setup = {});
     ~AppHost();
 
     // Makes the services and the host (the first call only; later calls return the same host).
@@ -54,7 +56,7 @@ private:
 
     MainLoop& loop_;
     Clock& clock_;
-    PluginHost& plugins_;
+    Lv2PluginHost& plugins_;
     Dialogs& dialogs_;
     Desktop& desktop_;
     std::function<void(int)> exitProcess_;

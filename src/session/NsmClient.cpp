@@ -27,6 +27,16 @@ const std::string& text(const OscMessage& message, size_t i) {
     return std::get<std::string>(message.arguments[i]);
 }
 
+// A manager's own words, fit for one line on a terminal: no control characters, not too long.
+std::string printable(const std::string& words) {
+    std::string line;
+    for (unsigned char c : words) {
+        if (line.size() >= 200) break;
+        line += (c < 0x20 || c == 0x7F) ? ' ' : char(c);
+    }
+    return line;
+}
+
 // The folder exists (made now if need be) and a file can be created in it.
 std::optional<std::string> prepareFolder(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -117,7 +127,7 @@ void NsmClient::onError(const OscMessage& message) {
         text(message, 0) != announcePath) {
         return;
     }
-    giveUp("the session manager refused Tessiro: " + text(message, 2));
+    giveUp("the session manager refused Tessiro: " + printable(text(message, 2)));
 }
 
 void NsmClient::onOpen(const OscMessage& message) {

@@ -255,10 +255,13 @@ TEST_F(Nsm, aHandlerThatCannotOpenTheSessionIsReportedAsAnError) {
 
 TEST_F(Nsm, aRefusalOrSilenceMeansRunningWithoutASession) {
     client->announce();
-    link.deliver("/error", {std::string("/nsm/server/announce"), -2, std::string("too old")});
+    link.deliver("/error",
+                 {std::string("/nsm/server/announce"), -2, std::string("too old\x1b[2J\n")});
     EXPECT_EQ(client->state(), NsmClient::State::unavailable);
     ASSERT_EQ(unavailable.size(), 1u);
     EXPECT_NE(unavailable[0].find("too old"), std::string::npos);
+    // The manager's words reach the terminal without its control characters.
+    EXPECT_EQ(unavailable[0].find_first_of("\x1b\n"), std::string::npos);
     // Later messages change nothing.
     open(dir / "s.nTEST");
     EXPECT_TRUE(opened.empty());
