@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
     dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
+    # Recording tests read the files with other programs than ours.
+    sndfile-programs python3
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.
     ca-certificates libssl3
 )

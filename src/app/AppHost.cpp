@@ -37,9 +37,18 @@ TessiroManager& AppHost::make(const FileLocations& files, const std::string& cli
     }
     services_ = std::make_unique<Services>(loop_, *preferences, clientName);
     plugins_.setFilesFolder((files.stateFolder / "lv2-files").string());
-    Platform platform{
-        loop_,    clock_,   services_->preferences, services_->audio, services_->midi, plugins_,
-        dialogs_, desktop_, files.stateFolder,      exitProcess_};
+    Platform platform{loop_,
+                      clock_,
+                      services_->preferences,
+                      services_->audio,
+                      services_->midi,
+                      plugins_,
+                      dialogs_,
+                      desktop_,
+                      files.stateFolder,
+                      exitProcess_,
+                      &process_,
+                      files.recordingsFolder};
     owned_ = std::make_unique<TessiroManager>(platform);
     host_ = owned_.get();
     // Once whoever made the host has started it and follows its changes; a missing setup

@@ -5,6 +5,7 @@
 #include "backends/jack/JackMidiSystem.h"
 #include "backends/lv2/Lv2PluginHost.h"
 #include "backends/posix/JsonPreferences.h"
+#include "backends/posix/PosixProcessInfo.h"
 #include "host/TessiroManager.h"
 #include "util/FileLocations.h"
 
@@ -61,6 +62,7 @@ private:
     Desktop& desktop_;
     std::function<void(int)> exitProcess_;
     std::optional<int> setup_;
+    PosixProcessInfo process_;
     std::unique_ptr<JsonPreferences> userPreferences_;
     std::unique_ptr<JsonPreferences> sessionPreferences_;
     std::unique_ptr<Services> services_;

@@ -5,11 +5,12 @@
 namespace tessiro {
 
 FileLocations FileLocations::xdg() {
-    return {configHome() / "Tessiro" / "preferences.json", applicationSupportFolder()};
+    return {configHome() / "Tessiro" / "preferences.json", applicationSupportFolder(),
+            defaultRecordingsFolder()};
 }
 
 FileLocations FileLocations::inSession(const std::filesystem::path& folder) {
-    return {folder / "preferences.json", folder};
+    return {folder / "preferences.json", folder, folder / "Recordings"};
 }
 
 } // namespace tessiro

@@ -10,10 +10,14 @@ struct FileLocations {
     std::filesystem::path preferencesFile;
     // Slot sounds and the setups folder.
     std::filesystem::path stateFolder;
+    // Where recordings go until the user chooses a folder.
+    std::filesystem::path recordingsFolder;
 
-    // $XDG_CONFIG_HOME/Tessiro/preferences.json and $XDG_DATA_HOME/Tessiro.
+    // $XDG_CONFIG_HOME/Tessiro/preferences.json, $XDG_DATA_HOME/Tessiro and the music folder's
+    // Tessiro.
     static FileLocations xdg();
-    // folder/preferences.json, and the slot sounds and setups in folder itself.
+    // folder/preferences.json, the slot sounds and setups in folder itself, and
+    // folder/Recordings.
     static FileLocations inSession(const std::filesystem::path& folder);
 };
 

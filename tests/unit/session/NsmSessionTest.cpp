@@ -19,9 +19,9 @@ protected:
         hooks.makeHost = [this](const FileLocations& files,
                                 const std::string& name) -> TessiroManager& {
             madeWith.push_back({files, name});
-            host = std::make_unique<TessiroManager>(
-                Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop,
-                         files.stateFolder, [this](int s) { exitStatus = s; }});
+            host = std::make_unique<TessiroManager>(Platform{
+                loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, files.stateFolder,
+                [this](int s) { exitStatus = s; }, &process, files.recordingsFolder});
             return *host;
         };
         hooks.showGui = [this](bool show) {
@@ -60,6 +60,7 @@ TEST_F(NsmSessionTest, anOpenMakesTheHostInTheSessionFolderUnderTheClientIdAndSt
     const auto folder = sessionDir / "Tessiro.nXYZ";
     EXPECT_EQ(madeWith[0].first.stateFolder, folder);
     EXPECT_EQ(madeWith[0].first.preferencesFile, folder / "preferences.json");
+    EXPECT_EQ(madeWith[0].first.recordingsFolder, folder / "Recordings");
     EXPECT_EQ(madeWith[0].second, "nXYZ");
     ASSERT_EQ(session->host(), host.get());
     EXPECT_TRUE(host->isRunning.get());
