@@ -6,7 +6,6 @@
 #include "util/Diagnostics.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
-#include "util/XdgPaths.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -41,10 +40,10 @@ std::string text(const LilvNode* node, const std::string& fallback) {
     return value && *value ? value : fallback;
 }
 
-std::filesystem::path filesFolder(const std::string& pluginUri) {
+std::filesystem::path filesFolder(const Lv2World& world, const std::string& pluginUri) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(fnv1a32(pluginUri)));
-    return applicationSupportFolder() / "lv2-files" / hex;
+    return world.filesFolder() / hex;
 }
 
 float clampToRange(float value, float minimum, float maximum) {
@@ -92,7 +91,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     self.reset(new Lv2Instance(world, plugin, pluginUri, std::move(name), sampleRate));
     self->features_ =
         std::make_unique<Lv2Features>(Lv2Features::Block{sampleRate, blockFrames, sequenceBytes},
-                                      self->worker_, filesFolder(pluginUri));
+                                      self->worker_, filesFolder(*world, pluginUri));
     self->instance_ =
         lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
     if (!self->instance_) {
