@@ -8,7 +8,7 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
     : id(slotId), pluginID(config.pluginID), channel(config.channel), sourceUID(config.sourceUID),
       gainDb(config.gainDb), muted(config.muted), extDeviceUID(config.extDeviceUID),
       extChannels(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
-      midiOutUID(config.midiOutUID),
+      midiOutUID(config.midiOutUID), zone(config.zone),
       status(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()) {}
 
 SlotConfig InstrumentSlot::config() const {
@@ -22,6 +22,7 @@ SlotConfig InstrumentSlot::config() const {
     c.extFirst = extChannels.get().first;
     c.extStereo = extChannels.get().stereo;
     c.midiOutUID = midiOutUID;
+    c.zone = zone;
     return c;
 }
 
@@ -60,6 +61,10 @@ void InstrumentSlot::setSourceUID(std::optional<std::int32_t> value) {
 
 void InstrumentSlot::setMidiOutUID(std::optional<std::int32_t> value) {
     if (midiOutUID.set(value) && !suppressCallbacks) routingChanged();
+}
+
+void InstrumentSlot::setZone(KeyZone value) {
+    if (zone.set(value) && !suppressCallbacks) routingChanged();
 }
 
 void InstrumentSlot::setGainDb(float value) {

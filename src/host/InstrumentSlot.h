@@ -44,6 +44,7 @@ public:
     Observable<SlotStatus> status;
     Observable<std::string> loadedName;
     Observable<bool> hold{false};
+    Observable<KeyZone> zone;
 
     void setPluginID(std::string value);
     void setChannel(std::int64_t value);
@@ -54,6 +55,7 @@ public:
     void setExtChannels(ExtChannels value);
     void setMidiOutUID(std::optional<std::int32_t> value);
     void setHold(bool value); // acts also while callbacks are suppressed
+    void setZone(KeyZone value);
 
     MeterState meter;
 

@@ -103,10 +103,10 @@ void TessiroManager::rebuildMIDIRoutes() {
     std::vector<MidiRoute> routes;
     for (auto& s : slots_) {
         if (s->unit) {
-            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit, 0});
+            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit, 0, s->zone});
         } else if (s->extNode) {
             std::uint32_t out = s->midiOutUID.get() ? destination(*s->midiOutUID.get()) : 0;
-            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, nullptr, out});
+            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, nullptr, out, s->zone});
         }
     }
     router_.publishRoutes(std::move(routes));
@@ -135,6 +135,16 @@ void TessiroManager::pumpRouterWhileStopped() {
 
 void TessiroManager::drainRouter() {
     router_.drain([this](int index) { flasher_.flash(index); }, recorder_.get());
+    zoneLearning_.takeNotes();
+    // Through the same path as a click, so a setup recalled from MIDI behaves like one; posted,
+    // because a drain may run in the middle of stopping the engine.
+    router_.takeProgramChanges([this](int program) {
+        const int place = ProgramChangeSetups::placeFor(program);
+        if (place < 0) return;
+        platform_.mainLoop.post(weakly([this, place] {
+            if (setupNames.get()[std::size_t(place)]) clickSetup(place);
+        }));
+    });
 }
 
 MeterState* TessiroManager::meterForDot(int index) {

@@ -120,6 +120,7 @@ void TessiroManager::loadSetup(int index) {
         s->setExtDeviceUID(config.extDeviceUID);
         s->setExtChannels({config.extFirst.value_or(0), config.extStereo.value_or(true)});
         s->setMidiOutUID(config.midiOutUID);
+        s->setZone(config.zone);
         s->suppressCallbacks = false;
 
         s->applyGain();

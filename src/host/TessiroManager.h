@@ -3,8 +3,10 @@
 #include "host/DeviceInfo.h"
 #include "host/InstrumentSlot.h"
 #include "host/InvalidSoundWatch.h"
+#include "host/KeyZoneLearning.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
+#include "host/ProgramChangeSetups.h"
 #include "host/StateAutosave.h"
 #include "load/LoadMonitor.h"
 #include "midi/ActivityFlasher.h"
@@ -128,6 +130,8 @@ public:
     // A message from the computer keyboard (source tag 0).
     void forwardFromKeyboard(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     MidiRouter& router() { return router_; }
+    ProgramChangeSetups& programChangeSetups() { return programSetups_; }
+    KeyZoneLearning& keyZoneLearning() { return zoneLearning_; }
 
     // --- Computer keyboard ----------------------------------------------------------------
     // keyboardEnabled, keyboardChannel, keyboardOctave, keyboardVelocity live here.
@@ -191,6 +195,8 @@ private:
     LoadMonitor load_{platform_.mainLoop, platform_.clock, platform_.audio, platform_.process};
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
+    ProgramChangeSetups programSetups_{platform_.preferences, router_};
+    KeyZoneLearning zoneLearning_{router_};
     ComputerKeyboard keyboard_;
     ActivityFlasher flasher_;
     Connection keyboardEnabledSaver_;

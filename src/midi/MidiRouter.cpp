@@ -26,6 +26,11 @@ constexpr std::size_t holdReserve = 64;
 constexpr std::size_t flashCapacity = 256;
 constexpr std::size_t recordCapacity = 8192;
 constexpr std::size_t traceCapacity = 2048;
+constexpr std::size_t programCapacity = 64;
+constexpr std::size_t learnCapacity = 64;
+constexpr int highestRecalledProgram = 9;
+// The source value meaning "any input" in the listened-source atomic (outside int32).
+constexpr std::int64_t anySource = std::int64_t(1) << 40;
 
 constexpr double flashInterval = 0.1;
 constexpr int globalDot = slotCount;
@@ -59,10 +64,24 @@ struct RecordEvent {
     std::uint8_t bytes[3] = {};
 };
 
+// The pitch each key's note-on went to, so its note-off and aftertouch follow it there even
+// when range or transpose changed while the key was held. -1: no note-on seen.
+class SoundingNotes {
+public:
+    SoundingNotes() { pitch_.fill(-1); }
+    std::int8_t& at(int channel, int note) noexcept {
+        return pitch_[std::size_t((channel & 0x0F) * 128 + (note & 0x7F))];
+    }
+
+private:
+    std::array<std::int8_t, 16 * 128> pitch_;
+};
+
 // Everything the render thread keeps for one slot.
 struct SlotRenderState {
     bool holdOn = false;
     HeldNotes heldNotes;
+    SoundingNotes sounding;
 };
 
 struct Origin {
@@ -107,6 +126,11 @@ struct MidiRouter::Impl {
     SpscQueue<RecordEvent> records{recordCapacity};
     SpscQueue<MidiTraceLine> traces{traceCapacity};
     std::atomic<std::size_t> tracesLost{0};
+    SpscQueue<std::uint8_t> programs{programCapacity};
+    SpscQueue<std::uint8_t> learned{learnCapacity};
+    std::atomic<int> listenChannel{0};
+    std::atomic<std::int64_t> listenSource{anySource};
+    std::atomic<bool> learning{false};
     TraceLimiter traceLimiter; // main thread
 
     // Render thread only.
@@ -150,6 +174,31 @@ void MidiRouter::forwardFromMainThread(std::uint8_t status, std::uint8_t data1, 
     command.data2 = data2;
     command.sourceTag = sourceTag;
     if (!impl_->commands.try_enqueue(command)) ++impl_->droppedFromMainThread;
+}
+
+void MidiRouter::setProgramChangeListen(const ProgramChangeListen& listen) {
+    const int channel = listen.channel >= 0 && listen.channel <= 16 ? listen.channel : 0;
+    impl_->listenSource.store(listen.sourceUID ? std::int64_t(*listen.sourceUID) : anySource,
+                              std::memory_order_relaxed);
+    impl_->listenChannel.store(channel, std::memory_order_release);
+}
+
+void MidiRouter::setLearning(bool on) {
+    impl_->learning.store(on, std::memory_order_relaxed);
+}
+
+void MidiRouter::takeProgramChanges(const std::function<void(int program)>& fn) {
+    std::uint8_t program = 0;
+    while (impl_->programs.try_dequeue(program)) {
+        if (fn) fn(program);
+    }
+}
+
+void MidiRouter::takeLearnedNotes(const std::function<void(int note)>& fn) {
+    std::uint8_t note = 0;
+    while (impl_->learned.try_dequeue(note)) {
+        if (fn) fn(note);
+    }
 }
 
 std::size_t MidiRouter::droppedFromMainThread() const {
@@ -261,6 +310,24 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
     const std::uint8_t length = (status & 0xE0) == 0xC0 ? 2 : 3;
     const int type = status & 0xF0;
 
+    const bool noteOn = type == 0x90 && data2 > 0;
+    const bool noteOff = type == 0x80 || (type == 0x90 && data2 == 0);
+    const bool keyed = noteOn || noteOff || type == 0xA0;
+
+    if (noteOn && learning.load(std::memory_order_relaxed)) learned.try_enqueue(data1);
+
+    if (type == 0xC0) {
+        const int listen = listenChannel.load(std::memory_order_acquire);
+        const std::int64_t source = listenSource.load(std::memory_order_relaxed);
+        if (listen != 0 && listen == channel &&
+            (source == anySource || (from.uid && std::int64_t(*from.uid) == source))) {
+            // A setup recall: the plug-ins never see it.
+            if (data1 <= highestRecalledProgram) programs.try_enqueue(data1);
+            flash(globalDot, now);
+            return;
+        }
+    }
+
     if (routeList) {
         for (const MidiRoute& route : *routeList) {
             if (route.channel != 0 && route.channel != channel) continue;
@@ -272,22 +339,50 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
 
             // A slot set to one channel hears it as channel 1.
             const std::uint8_t outStatus = route.channel == 0 ? status : status & 0xF0;
+            const int outChannel = outStatus & 0x0F;
             const bool inRange = validSlot(route.slot);
+
+            std::uint8_t note = data1;
+            if (keyed) {
+                int pitch = -1;
+                std::int8_t* sounding =
+                    inRange ? &slots[route.slot].sounding.at(outChannel, data1) : nullptr;
+                if (noteOn) {
+                    pitch = route.zone.map(data1);
+                    if (pitch < 0) continue;
+                    if (sounding) {
+                        // The key still sounds elsewhere (transpose changed): end that first.
+                        if (*sounding >= 0 && *sounding != pitch) {
+                            slots[route.slot].heldNotes.remove(outChannel, *sounding);
+                            send(route, std::uint8_t(0x80 | outChannel), std::uint8_t(*sounding), 0,
+                                 3, frame, hostTime, out);
+                        }
+                        *sounding = std::int8_t(pitch);
+                    }
+                } else if (sounding && *sounding >= 0) {
+                    pitch = *sounding;
+                    if (noteOff) *sounding = -1;
+                } else {
+                    pitch = route.zone.map(data1);
+                    if (pitch < 0) continue;
+                }
+                note = std::uint8_t(pitch);
+            }
+
             if (inRange && slots[route.slot].holdOn) {
-                const int outChannel = outStatus & 0x0F;
                 HeldNotes& held = slots[route.slot].heldNotes;
-                if (type == 0x90 && data2 > 0) {
+                if (noteOn) {
                     // Re-striking a held note: end the sounding one first.
-                    if (held.remove(outChannel, data1)) {
-                        send(route, std::uint8_t(0x80 | outChannel), data1, 0, 3, frame, hostTime,
+                    if (held.remove(outChannel, note)) {
+                        send(route, std::uint8_t(0x80 | outChannel), note, 0, 3, frame, hostTime,
                              out);
                     }
-                } else if (type == 0x90 || type == 0x80) {
-                    held.insert(outChannel, data1);
+                } else if (noteOff) {
+                    held.insert(outChannel, note);
                     continue;
                 }
             }
-            send(route, outStatus, data1, data2, length, frame, hostTime, out);
+            send(route, outStatus, note, data2, length, frame, hostTime, out);
             if (inRange) flash(route.slot, now);
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/PluginHost.h"
+#include "util/KeyZone.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,13 @@ struct MidiRoute {
     std::optional<std::int32_t> sourceUID;      // absent: all inputs
     std::shared_ptr<PluginInstance> instrument; // plug-in route
     std::uint32_t midiOut = 0;                  // EXT IN: destination handle (MidiSystem), 0 none
+    KeyZone zone;                               // key range and transpose
+};
+
+// Which Program Change messages recall setups instead of reaching the plug-ins.
+struct ProgramChangeListen {
+    int channel = 0;                       // 0 off, 1-16
+    std::optional<std::int32_t> sourceUID; // absent: any input
 };
 
 // Where delivered messages go for recording. Called on the main thread by drain().
@@ -51,6 +59,15 @@ public:
     // A message from the computer keyboard (source tag 0); routed at the next cycle.
     void forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                int sourceTag);
+    // Program Change on this channel and input recalls a setup; takes effect at once.
+    void setProgramChangeListen(const ProgramChangeListen& listen);
+    // Key learning: while armed, every note-on that reaches the router is kept for
+    // takeLearnedNotes(), whether or not a slot plays it.
+    void setLearning(bool on);
+    // Main thread: hands over the program numbers (0-9) received on the listened channel.
+    void takeProgramChanges(const std::function<void(int program)>& fn);
+    // Main thread: hands over the notes played while learning was armed.
+    void takeLearnedNotes(const std::function<void(int note)>& fn);
     // Hold switches and keyboard messages refused so far because no cycle took them in time.
     std::size_t droppedFromMainThread() const;
     // Hands over what the render thread left: activity flashes (index 0-7 slot, 8 global dot),

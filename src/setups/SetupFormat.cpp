@@ -28,6 +28,9 @@ void writeConfig(JsonWriter& w, const SlotConfig& c) {
     if (c.extFirst) w.key("extFirst").integer(*c.extFirst);
     if (c.extStereo) w.key("extStereo").boolean(*c.extStereo);
     if (c.midiOutUID) w.key("midiOutUID").integer(*c.midiOutUID);
+    if (c.zone.lowNote != lowestNote) w.key("lowNote").integer(c.zone.lowNote);
+    if (c.zone.highNote != highestNote) w.key("highNote").integer(c.zone.highNote);
+    if (c.zone.transpose != 0) w.key("transpose").integer(c.zone.transpose);
     w.endObject();
 }
 
@@ -114,10 +117,44 @@ public:
         return taken;
     }
 
+    std::size_t slot() const { return slot_; }
+    std::vector<ClampedMember>* notes() const { return out_; }
+
 private:
     std::size_t slot_;
     std::vector<ClampedMember>* out_;
 };
+
+// One key-zone member: a value of the wrong type or outside its domain gives the default and a
+// note, never an unreadable file.
+int zoneMember(const Json& object, const char* name, int fallback, bool (*valid)(std::int64_t),
+               std::size_t slot, std::vector<ClampedMember>* notes) {
+    const Json* v = member(object, name);
+    if (!v) return fallback;
+    auto i = integerOf(*v);
+    if (i && valid(*i)) return int(*i);
+    if (notes) {
+        std::string read = i ? std::to_string(*i) : std::string(v->type_name());
+        notes->push_back({slot, name, std::move(read), std::to_string(fallback)});
+    }
+    return fallback;
+}
+
+KeyZone readZone(const Json& j, std::size_t slot, std::vector<ClampedMember>* notes) {
+    KeyZone zone;
+    zone.lowNote = zoneMember(j, "lowNote", lowestNote, KeyZone::validNote, slot, notes);
+    zone.highNote = zoneMember(j, "highNote", highestNote, KeyZone::validNote, slot, notes);
+    zone.transpose = zoneMember(j, "transpose", 0, KeyZone::validTranspose, slot, notes);
+    if (zone.lowNote > zone.highNote) {
+        if (notes) {
+            notes->push_back(
+                {slot, "lowNote", std::to_string(zone.lowNote), std::to_string(lowestNote)});
+        }
+        zone.lowNote = lowestNote;
+        zone.highNote = highestNote;
+    }
+    return zone;
+}
 
 std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     if (!j.is_object()) return {};
@@ -141,6 +178,7 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     c.gainDb = clamp("gainDb", *gainDb, minimumGainDb, maximumGainDb);
     c.muted = *muted;
     if (c.extFirst) c.extFirst = clamp("extFirst", *c.extFirst, std::int64_t(0), maximumExtFirst);
+    c.zone = readZone(j, clamp.slot(), clamp.notes());
     return c;
 }
 

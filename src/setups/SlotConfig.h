@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/KeyZone.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ struct SlotConfig {
     std::optional<std::int64_t> extFirst;
     std::optional<bool> extStereo;
     std::optional<std::int32_t> midiOutUID;
+    KeyZone zone; // written only when it differs from the full range without transpose
 
     bool operator==(const SlotConfig&) const = default;
 };

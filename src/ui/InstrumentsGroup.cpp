@@ -54,6 +54,9 @@ InstrumentsGroup::InstrumentsGroup(TessiroManager& host,
     auto* channel = heading(qs(uiTexts::midiChannelColumn), this);
     channel->setFixedWidth(SlotRow::channelWidth);
     header->addWidget(channel);
+    auto* keys = heading(qs(uiTexts::keysColumn), this);
+    keys->setFixedWidth(SlotRow::zoneWidth);
+    header->addWidget(keys);
     auto* level = heading(qs(uiTexts::levelColumn), this);
     level->setFixedWidth(SlotRow::levelWidth);
     header->addWidget(level);

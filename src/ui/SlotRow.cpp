@@ -6,6 +6,7 @@
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"
+#include "ui/KeyZoneEditor.h"
 #include "ui/LevelBar.h"
 #include "ui/MidiInputPicker.h"
 #include "ui/PluginPicker.h"
@@ -13,6 +14,7 @@
 #include "ui/StatusIcon.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
+#include "util/NoteNames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,6 +102,16 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     channel_->setAccessibleName(numbered(uiTexts::channel, slot.id));
     channel_->onChange = [this](int channel) { slot_.setChannel(channel); };
     row->addWidget(channel_);
+
+    zone_ = new QToolButton(this);
+    zone_->setFixedSize(zoneWidth, 22);
+    zone_->setFont(Theme::caption());
+    zone_->setStyleSheet(controlStyles::bordered());
+    zone_->setFocusPolicy(Qt::TabFocus);
+    zone_->setToolTip(qs(uiTexts::keyZone));
+    zone_->setAccessibleName(numbered(uiTexts::keyZone, slot.id));
+    connect(zone_, &QToolButton::clicked, this, [this] { openZoneEditor(); });
+    row->addWidget(zone_);
 
     auto* levelColumn = new QWidget(this);
     levelColumn->setFixedWidth(levelWidth);
@@ -195,6 +207,7 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     observers_.push_back(slot.muted.observe([this](bool on) { mute_->setChecked(on); }));
     observers_.push_back(slot.hold.observe([this](bool on) { hold_->setChecked(on); }));
     observers_.push_back(slot.status.observe([this](const SlotStatus&) { showStatus(); }));
+    observers_.push_back(slot.zone.observe([this](const KeyZone&) { showZone(); }));
 
     showPlugin();
     showInput();
@@ -204,6 +217,19 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     hold_->setChecked(slot.hold.get());
     showStatus();
     showSettingsButton();
+    showZone();
+}
+
+void SlotRow::showZone() {
+    const std::string text = keyZoneText(slot_.zone.get());
+    zone_->setText(text.empty() ? qs(uiTexts::allKeys) : QString::fromStdString(text));
+}
+
+void SlotRow::openZoneEditor() {
+    if (!zoneEditor_) zoneEditor_ = new KeyZoneEditor(slot_, host_.keyZoneLearning(), this);
+    zoneEditor_->show();
+    zoneEditor_->raise();
+    zoneEditor_->activateWindow();
 }
 
 void SlotRow::showPlugin() {

@@ -17,6 +17,7 @@ namespace tessiro {
 class ActivityDot;
 class ChannelPicker;
 class InstrumentSlot;
+class KeyZoneEditor;
 class LevelBar;
 class MidiInputPicker;
 class PluginPicker;
@@ -31,6 +32,7 @@ public:
     static constexpr int numberWidth = 18;
     static constexpr int inputWidth = 170;
     static constexpr int channelWidth = 105;
+    static constexpr int zoneWidth = 84;
     static constexpr int levelWidth = 215;
     static constexpr int spacing = 10;
     // M, H, activity dot, status icon, window and clear buttons together.
@@ -43,6 +45,9 @@ public:
     PluginPicker* pluginPicker() const { return plugin_; }
     MidiInputPicker* inputPicker() const { return input_; }
     ChannelPicker* channelPicker() const { return channel_; }
+    QToolButton* zoneButton() const { return zone_; }
+    // The key range editor once it was opened.
+    KeyZoneEditor* zoneEditor() const { return zoneEditor_; }
     QSlider* levelSlider() const { return level_; }
     QLabel* levelText() const { return levelText_; }
     LevelBar* levelBar() const { return levelBar_; }
@@ -61,6 +66,8 @@ private:
     void showLevel();
     void showStatus();
     void showSettingsButton();
+    void showZone();
+    void openZoneEditor();
 
     TessiroManager& host_;
     InstrumentSlot& slot_;
@@ -69,6 +76,8 @@ private:
     PluginPicker* plugin_;
     MidiInputPicker* input_;
     ChannelPicker* channel_;
+    QToolButton* zone_;
+    KeyZoneEditor* zoneEditor_ = nullptr;
     QSlider* level_;
     QLabel* levelText_;
     LevelBar* levelBar_;

@@ -58,6 +58,7 @@ inline constexpr Text pluginColumn{"Plug-in", "Wtyczka"};
 inline constexpr Text midiInputColumn{"MIDI input", "Wejście MIDI"};
 inline constexpr Text midiChannelColumn{"MIDI channel", "Kanał MIDI"};
 inline constexpr Text levelColumn{"Level", "Poziom"};
+inline constexpr Text keysColumn{"Keys", "Klawisze"};
 
 // Slot row.
 inline constexpr Text plugin{"Plug-in", "Wtyczka"};
@@ -96,5 +97,22 @@ inline constexpr Text helpMenu{"Help", "Pomoc"};
 // Help window.
 inline constexpr Text helpWindowTitle{"Orlo Tessiro User Guide", "Instrukcja – Orlo Tessiro"};
 inline constexpr Text userGuideEyebrow{"USER GUIDE", "INSTRUKCJA"};
+
+// Key range and transpose.
+inline constexpr Text keyZone{"Key range and transpose", "Zakres klawiszy i transpozycja"};
+inline constexpr Text allKeys{"All keys", "Wszystkie"};
+inline constexpr Text lowestKey{"Lowest key", "Najniższy klawisz"};
+inline constexpr Text highestKey{"Highest key", "Najwyższy klawisz"};
+inline constexpr Text transpose{"Transpose", "Transpozycja"};
+inline constexpr Text semitones{" semitones", " półtonów"};
+inline constexpr Text learnKeys{"Learn", "Naucz"};
+inline constexpr Text learnPrompt{"Play the lowest and the highest key…",
+                                  "Zagraj najniższy i najwyższy klawisz…"};
+inline constexpr Text fullRange{"Full range", "Pełny zakres"};
+inline constexpr Text close{"Close", "Zamknij"};
+inline constexpr Text badNoteName{"Type a note such as C4 or F#2, or a number 0–127.",
+                                  "Wpisz nutę, np. C4 lub F#2, albo liczbę 0–127."};
+inline constexpr Text lowAboveHigh{"The lowest key cannot lie above the highest.",
+                                   "Najniższy klawisz nie może leżeć powyżej najwyższego."};
 
 } // namespace tessiro::uiTexts
