@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessiro {
 
@@ -72,5 +73,8 @@ private:
     void levelChanged();
     void routingChanged();
 };
+
+// The eight slots, index = slot id; the host owns them, its owners share the list.
+using Slots = std::vector<std::unique_ptr<InstrumentSlot>>;
 
 } // namespace tessiro

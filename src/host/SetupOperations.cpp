@@ -1,8 +1,11 @@
-// TessiroManager: the ten setups — clicking, applying (with the fast path), saving, renaming,
-// deleting and the modified mark.
+#include "host/SetupOperations.h"
+
 #include "audio/AudioEngine.h"
-#include "host/TessiroManager.h"
+#include "host/EngineLifecycle.h"
+#include "host/MidiEndpoints.h"
+#include "host/PluginLoading.h"
 #include "platform/Dialogs.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "setups/SetupFormat.h"
@@ -49,32 +52,55 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-void TessiroManager::markSetupModified() {
+SetupOperations::SetupOperations(const Platform& platform, const Slots& slots,
+                                 EngineLifecycle& lifecycle, PluginLoading& loading,
+                                 MidiEndpoints& midi,
+                                 std::function<void(const std::string&)> report,
+                                 std::function<void()> saveConfig)
+    : platform_(platform), slots_(slots), lifecycle_(lifecycle), loading_(loading), midi_(midi),
+      report_(std::move(report)), saveConfig_(std::move(saveConfig)) {}
+
+const std::filesystem::path& SetupOperations::stateFolder() const {
+    return platform_.stateFolder;
+}
+
+void SetupOperations::loadSetupNames() {
+    setupNames.set(tessiro::loadSetupNames(stateFolder()));
+    if (platform_.preferences.contains("activeSetup")) {
+        auto i = platform_.preferences.integer("activeSetup");
+        if (i >= 0 && i <= 9 && setupNames.get()[size_t(i)]) {
+            activeSetup.set(int(i));
+            selectedSetup.set(int(i));
+        }
+    }
+}
+
+void SetupOperations::markSetupModified() {
     if (!activeSetup.get() || applyingSetup || setupModified) return;
     setupModified.set(true);
 }
 
-std::optional<std::string> TessiroManager::askName(const std::string& title,
-                                                   const std::string& info,
-                                                   const std::string& defaultName,
-                                                   const std::string& button) {
+std::optional<std::string> SetupOperations::askName(const std::string& title,
+                                                    const std::string& info,
+                                                    const std::string& defaultName,
+                                                    const std::string& button) {
     auto answer = platform_.dialogs.askName(title, info, defaultName, button, cancelButton);
     if (!answer) return {};
     std::string text = trimmed(*answer);
     return text.empty() ? defaultName : text;
 }
 
-void TessiroManager::clickSetup(int index) {
+void SetupOperations::clickSetup(int index) {
     if (index < 0 || index > 9) return;
     selectedSetup.set(index);
     if (setupNames.get()[size_t(index)]) loadSetup(index);
 }
 
-void TessiroManager::loadSetup(int index) {
+void SetupOperations::loadSetup(int index) {
     if (index < 0 || index > 9) return;
     auto setup = readSetup(stateFolder(), index);
     if (!setup) {
-        statusMessage.set(couldNotReadSetup.str() + std::to_string(index + 1));
+        report_(couldNotReadSetup.str() + std::to_string(index + 1));
         return;
     }
     applyingSetup = true;
@@ -87,7 +113,8 @@ void TessiroManager::loadSetup(int index) {
             config = setup->slots[i].config;
             state = setup->slots[i].state;
         }
-        const bool samePlugin = isRunning && s->unit && s->pluginID.get() == config.pluginID;
+        const bool samePlugin =
+            lifecycle_.isRunning && s->unit && s->pluginID.get() == config.pluginID;
 
         s->suppressCallbacks = true;
         s->setPluginID(config.pluginID);
@@ -102,32 +129,32 @@ void TessiroManager::loadSetup(int index) {
 
         s->applyGain();
         s->savedState = state;
-        if (!isRunning) {
+        if (!lifecycle_.isRunning) {
             s->status.set(s->pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
         } else if (samePlugin && s->unit) {
             // Only the sound changes: the running instance stays, the other slots play on.
             if (state) {
                 auto unit = s->unit;
-                engine_->withSlotPaused(s->id, [&] { unit->setFullState(*state); });
+                lifecycle_.engine()->withSlotPaused(s->id, [&] { unit->setFullState(*state); });
             }
         } else {
-            load(*s);
+            loading_.load(*s);
         }
     }
     applyingSetup = false;
-    rebuildMIDIRoutes();
-    saveConfig();
-    saveStatesToDisk();
+    midi_.rebuildMIDIRoutes();
+    saveConfig_();
+    loading_.saveStatesToDisk();
 
     activeSetup.set(index);
     selectedSetup.set(index);
     setupModified.set(false);
     platform_.preferences.setInt("activeSetup", index);
-    statusMessage.set(setupWord.str() + std::to_string(index + 1) + ": " + setup->name +
-                      (isRunning ? std::string() : clickStart.str()));
+    report_(setupWord.str() + std::to_string(index + 1) + ": " + setup->name +
+            (lifecycle_.isRunning ? std::string() : clickStart.str()));
 }
 
-void TessiroManager::saveSelectedSetup() {
+void SetupOperations::saveSelectedSetup() {
     const int i = selectedSetup;
     const std::string n = std::to_string(i + 1);
     const auto& existing = setupNames.get()[size_t(i)];
@@ -140,7 +167,7 @@ void TessiroManager::saveSelectedSetup() {
     SetupFile setup{*name, {}};
     for (auto& s : slots_) {
         SetupSlot entry{s->config(), {}};
-        if (s->unit) entry.state = captureState(*s);
+        if (s->unit) entry.state = loading_.captureState(*s);
         if (!entry.state) entry.state = s->savedState;
         setup.slots.push_back(std::move(entry));
     }
@@ -148,11 +175,11 @@ void TessiroManager::saveSelectedSetup() {
     std::error_code ec;
     std::filesystem::create_directories(setupFolder(stateFolder()), ec);
     if (ec) {
-        statusMessage.set(couldNotSave.str() + ec.message());
+        report_(couldNotSave.str() + ec.message());
         return;
     }
     if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(setup))) {
-        statusMessage.set(couldNotSave.str() + std::generic_category().message(errno));
+        report_(couldNotSave.str() + std::generic_category().message(errno));
         return;
     }
     auto names = setupNames.get();
@@ -161,10 +188,10 @@ void TessiroManager::saveSelectedSetup() {
     activeSetup.set(i);
     setupModified.set(false);
     platform_.preferences.setInt("activeSetup", i);
-    statusMessage.set(savedSetup.str() + n + ": " + *name);
+    report_(savedSetup.str() + n + ": " + *name);
 }
 
-void TessiroManager::renameSelectedSetup() {
+void SetupOperations::renameSelectedSetup() {
     const int i = selectedSetup;
     auto setup = readSetup(stateFolder(), i);
     if (!setup) return;
@@ -177,7 +204,7 @@ void TessiroManager::renameSelectedSetup() {
     setupNames.set(names);
 }
 
-void TessiroManager::clearSelectedSetup() {
+void SetupOperations::clearSelectedSetup() {
     const int i = selectedSetup;
     const auto name = setupNames.get()[size_t(i)];
     if (!name) return;

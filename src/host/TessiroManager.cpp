@@ -3,7 +3,6 @@
 #include "audio/AudioEngine.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
-#include "platform/MidiSystem.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "setups/SetupFormat.h"
@@ -16,13 +15,19 @@
 namespace tessiro {
 
 TessiroManager::TessiroManager(Platform platform)
-    : platform_(std::move(platform)), router_(platform_.clock),
+    : platform_(std::move(platform)), catalogue_(platform_), devices_(platform_),
+      midi_(
+          platform_, slots_, [this] { return lifecycle_.engine() != nullptr; },
+          [this](const std::string& text) { report(text); }),
+      lifecycle_(platform_, slots_, devices_, midi_,
+                 [this](const std::string& text) { report(text); }),
+      loading_(platform_, slots_, catalogue_, lifecycle_, midi_),
+      setups_(
+          platform_, slots_, lifecycle_, loading_, midi_,
+          [this](const std::string& text) { report(text); }, [this] { saveConfig(); }),
       keyboard_([this](std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
-                       int) { forwardFromKeyboard(status, d1, d2); },
-                [this] { toggleKeyboardHold(); }),
-      flasher_(platform_.mainLoop, [this](int index, bool lit) {
-          if (auto* meter = meterForDot(index)) meter->midi.set(lit);
-      }) {
+                       int) { midi_.forwardFromKeyboard(status, d1, d2); },
+                [this] { toggleKeyboardHold(); }) {
     auto configs = readSlotConfigs();
     for (int i = 0; i < slotCount; ++i) {
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
@@ -30,10 +35,11 @@ TessiroManager::TessiroManager(Platform platform)
     // Only now: no slot observer reaches the host during construction.
     for (auto& s : slots_)
         s->host = this;
+    wiring_.push_back(lifecycle_.started.connect([this] { loading_.loadAll(); }));
+    wiring_.push_back(lifecycle_.stopping.connect([this] { loading_.unloadAll(); }));
 
-    loadStatesFromDisk();
+    loading_.loadStatesFromDisk();
     readPreferences();
-    platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));
 
     scanPlugins();
     refreshOutputDevices();
@@ -41,22 +47,10 @@ TessiroManager::TessiroManager(Platform platform)
     setupMIDI();
     refreshMIDISources();
 
-    setupNames.set(loadSetupNames(stateFolder()));
-    if (platform_.preferences.contains("activeSetup")) {
-        auto i = platform_.preferences.integer("activeSetup");
-        if (i >= 0 && i <= 9 && setupNames.get()[size_t(i)]) {
-            activeSetup.set(int(i));
-            selectedSetup.set(int(i));
-        }
-    }
+    setups_.loadSetupNames();
 }
 
-TessiroManager::~TessiroManager() {
-    stopTimers();
-    if (engine_) engine_->stop();
-    engine_.reset();
-    if (midiClientStatus_ == 0) platform_.midi.dispose();
-}
+TessiroManager::~TessiroManager() = default;
 
 std::array<SlotConfig, 8> TessiroManager::readSlotConfigs() {
     std::array<SlotConfig, 8> configs;
@@ -132,19 +126,25 @@ void TessiroManager::saveConfig() {
 
 void TessiroManager::saveEverything() {
     for (auto& s : slots_) {
-        if (s->unit) s->savedState = captureState(*s);
+        if (s->unit) s->savedState = loading_.captureState(*s);
     }
-    saveStatesToDisk();
+    loading_.saveStatesToDisk();
     saveConfig();
 }
 
 void TessiroManager::quit() {
     saveEverything();
     // The engine's own stop only: quitting unloads nothing.
-    if (engine_) engine_->stop();
+    if (AudioEngine* engine = lifecycle_.engine()) engine->stop();
     platform_.preferences.flush();
     std::fflush(stdout);
     if (platform_.exitProcess) platform_.exitProcess(0);
+}
+
+void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
+    markSetupModified();
+    saveConfig();
+    loading_.slotPluginChanged(slot);
 }
 
 void TessiroManager::slotExtChanged(InstrumentSlot&) {

@@ -106,7 +106,7 @@ std::string HostJackFixture::idOfUri(const std::string& uri) const {
 
 void HostJackFixture::useSine(int slot, std::optional<std::int32_t> source, double cents) {
     InstrumentSlot& s = host->slot(slot);
-    s.setPluginID(TessiroManager::pluginIdentifier(sine.type, sine.subtype, sine.manufacturer));
+    s.setPluginID(Catalogue::pluginIdentifier(sine.type, sine.subtype, sine.manufacturer));
     s.setChannel(0);
     s.setSourceUID(source);
     s.savedState = PlistDictionary{{"level", SineInstrument::defaultLevel}, {"tuning", cents}};

@@ -13,7 +13,7 @@ using namespace tessiro::test;
 
 namespace {
 
-class SetupOperations : public HostFixture {
+class SetupOperationsTest : public HostFixture {
 protected:
     SetupFile setupWith(std::string name,
                         std::vector<std::pair<SlotConfig, std::optional<PlistDictionary>>> slots) {
@@ -33,7 +33,7 @@ protected:
 
 } // namespace
 
-TEST_F(SetupOperations, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefaultName) {
+TEST_F(SetupOperationsTest, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefaultName) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     h.clickSetup(4);
@@ -52,7 +52,7 @@ TEST_F(SetupOperations, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefau
     EXPECT_FALSE(h.setupNames.get()[4]);
 }
 
-TEST_F(SetupOperations, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesTheDefault) {
+TEST_F(SetupOperationsTest, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesTheDefault) {
     auto& h = make();
     dialogs.nameAnswers.push_back("  Gig  ");
     h.saveSelectedSetup();
@@ -74,7 +74,7 @@ TEST_F(SetupOperations, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesThe
     EXPECT_EQ(dialogs.asked[2].informative, "Zastąpi zapisany zestaw „Gig”.");
 }
 
-TEST_F(SetupOperations, loadingWhileStoppedSetsEverySlotAndAsksToStart) {
+TEST_F(SetupOperationsTest, loadingWhileStoppedSetsEverySlotAndAsksToStart) {
     auto& h = make();
     ASSERT_TRUE(writeSetup(dir.path(), 2,
                            setupWith("Trio", {{pianoOn(1, -3.5f), PlistDictionary{{"level", 0.1}}},
@@ -107,7 +107,7 @@ TEST_F(SetupOperations, loadingWhileStoppedSetsEverySlotAndAsksToStart) {
     EXPECT_TRUE(h.setupModified.get());
 }
 
-TEST_F(SetupOperations, theSamePluginInTheSameSlotOnlyChangesItsSoundWithoutANewInstance) {
+TEST_F(SetupOperationsTest, theSamePluginInTheSameSlotOnlyChangesItsSoundWithoutANewInstance) {
     auto& h = make();
     ASSERT_TRUE(writeSetup(dir.path(), 0,
                            setupWith("Soft", {{pianoOn(1), PlistDictionary{{"level", 0.1}}},
@@ -141,7 +141,7 @@ TEST_F(SetupOperations, theSamePluginInTheSameSlotOnlyChangesItsSoundWithoutANew
     EXPECT_EQ(h.slot(1).status.get(), SlotStatus::empty());
 }
 
-TEST_F(SetupOperations, anUnreadableSetupIsReportedAndChangesNothing) {
+TEST_F(SetupOperationsTest, anUnreadableSetupIsReportedAndChangesNothing) {
     auto& h = make();
     std::filesystem::create_directories(setupFolder(dir.path()));
     std::ofstream(setupFile(dir.path(), 5)) << "{\"name\":\"x\",\"slots\":[{\"config\":{}}]}";
@@ -152,7 +152,7 @@ TEST_F(SetupOperations, anUnreadableSetupIsReportedAndChangesNothing) {
     EXPECT_FALSE(h.activeSetup.get());
 }
 
-TEST_F(SetupOperations, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsIt) {
+TEST_F(SetupOperationsTest, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsIt) {
     auto& h = make();
     dialogs.nameAnswers.push_back("First");
     h.saveSelectedSetup();
@@ -180,7 +180,7 @@ TEST_F(SetupOperations, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsIt) {
     EXPECT_FALSE(std::filesystem::exists(setupFile(dir.path(), 0)));
 }
 
-TEST_F(SetupOperations, deletingAnotherSetupLeavesTheActiveOneAlone) {
+TEST_F(SetupOperationsTest, deletingAnotherSetupLeavesTheActiveOneAlone) {
     auto& h = make();
     dialogs.nameAnswers = {"A", "B"};
     h.saveSelectedSetup();
@@ -191,7 +191,7 @@ TEST_F(SetupOperations, deletingAnotherSetupLeavesTheActiveOneAlone) {
     EXPECT_EQ(h.activeSetup.get(), 1);
 }
 
-TEST_F(SetupOperations, aFailedSaveReportsTheErrorAndChangesNoName) {
+TEST_F(SetupOperationsTest, aFailedSaveReportsTheErrorAndChangesNoName) {
     auto& h = make();
     // A file where the folder should be.
     std::ofstream(dir.path() / "Zestawy") << "in the way";
@@ -202,7 +202,7 @@ TEST_F(SetupOperations, aFailedSaveReportsTheErrorAndChangesNoName) {
     EXPECT_FALSE(h.activeSetup.get());
 }
 
-TEST_F(SetupOperations, savedFilesCarryTheRunningSoundAndReadBack) {
+TEST_F(SetupOperationsTest, savedFilesCarryTheRunningSoundAndReadBack) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     h.slot(0).setSourceUID(keyboardSourceUID);
@@ -226,7 +226,7 @@ TEST_F(SetupOperations, savedFilesCarryTheRunningSoundAndReadBack) {
     EXPECT_EQ(text.find(' '), std::string::npos);
 }
 
-TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder) {
+TEST_F(SetupOperationsTest, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder) {
     // Find a state whose base64 text holds a "/".
     std::string base64;
     PlistDictionary state;

@@ -70,7 +70,7 @@ protected:
     }
 
     std::string idOf(const PluginComponent& c) const {
-        return TessiroManager::pluginIdentifier(c.type, c.subtype, c.manufacturer);
+        return Catalogue::pluginIdentifier(c.type, c.subtype, c.manufacturer);
     }
 
     // Starts the host and lets every instrument arrive.
