@@ -64,6 +64,10 @@ void EngineLifecycle::setSlotGain(int id, float db) {
     if (engine_) engine_->setGainDb(id, db);
 }
 
+void EngineLifecycle::applyGain(const InstrumentSlot& slot) {
+    if (slot.gainNode()) setSlotGain(slot.id, slot.effectiveGainDb());
+}
+
 void EngineLifecycle::clearPeak(int id) {
     std::lock_guard guard(lock_);
     peaks_[size_t(id)] = 0;
@@ -280,7 +284,7 @@ void EngineLifecycle::updateMeters() {
     }
     double now = platform_.clock.uptime();
     for (auto& s : slots_) {
-        if (!s->unit && !s->extNode) continue;
+        if (!s->gainNode()) continue;
         float g = peaks[size_t(s->id)];
         MeterState& m = s->meter;
         if (g >= 0.98f) {

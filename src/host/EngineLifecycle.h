@@ -59,6 +59,8 @@ public:
     // The rate of the selected output device (48 kHz when it tells none).
     double outputSampleRate() const;
     void setSlotGain(int id, float db);
+    // The slot's gain stage from its level and mute, while it is in the engine.
+    void applyGain(const InstrumentSlot& slot);
     // A slot that leaves the engine starts its next meter from silence.
     void clearPeak(int id);
 

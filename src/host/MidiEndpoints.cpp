@@ -114,9 +114,9 @@ std::uint32_t MidiEndpoints::destination(std::int32_t uid) {
 void MidiEndpoints::rebuildMIDIRoutes() {
     std::vector<MidiRoute> routes;
     for (auto& s : slots_) {
-        if (s->unit) {
-            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit, 0});
-        } else if (s->extNode) {
+        if (s->unit()) {
+            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit(), 0});
+        } else if (s->extNode()) {
             std::uint32_t out = s->midiOutUID.get() ? destination(*s->midiOutUID.get()) : 0;
             routes.push_back({s->id, int(s->channel.get()), s->sourceUID, nullptr, out});
         }

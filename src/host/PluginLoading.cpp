@@ -64,7 +64,7 @@ void PluginLoading::unloadAll() {
 
 std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot) {
     // Saving may overlap rendering, so a setup saved mid-performance does not interrupt the sound.
-    return slot.unit ? slot.unit->fullState() : std::nullopt;
+    return slot.unit() ? slot.unit()->fullState() : std::nullopt;
 }
 
 void PluginLoading::load(InstrumentSlot& slot) {
@@ -72,22 +72,22 @@ void PluginLoading::load(InstrumentSlot& slot) {
     if (!lifecycle_.isRunning) return;
     const std::string& id = slot.pluginID;
     if (id.empty()) {
-        slot.status.set(SlotStatus::empty());
+        slot.setStatus(SlotStatus::empty());
         return;
     }
     if (id == extInPluginID) {
         // EXT IN capture comes with its own work; until then the slot says why it is silent.
-        slot.status.set(SlotStatus::failed(texts::extInNotAvailable));
+        slot.setStatus(SlotStatus::failed(texts::extInNotAvailable));
         return;
     }
     const auto& list = catalogue_.plugins.get();
     auto info = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == id; });
     if (info == list.end()) {
-        slot.status.set(SlotStatus::failed(texts::pluginNotAvailable));
+        slot.setStatus(SlotStatus::failed(texts::pluginNotAvailable));
         return;
     }
-    std::int64_t token = ++slot.loadToken;
-    slot.status.set(SlotStatus::loading());
+    std::int64_t token = slot.nextLoadToken();
+    slot.setStatus(SlotStatus::loading());
     bool outOfProcess = Catalogue::isSandboxed() && !info->sandboxSafe;
     instantiate(*info, slot, outOfProcess, token);
 }
@@ -108,7 +108,7 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
             loop.post([this, life, slotId, info, outOfProcess, token, unit, error, inProcessError] {
                 if (!life.lock()) return;
                 InstrumentSlot& s = *slots_[size_t(slotId)];
-                if (token != s.loadToken || !lifecycle_.isRunning) return;
+                if (token != s.loadToken() || !lifecycle_.isRunning) return;
                 if (unit) {
                     attach(unit, s, info.name, outOfProcess);
                 } else if (outOfProcess) {
@@ -117,7 +117,7 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
                     if (inProcessError && *inProcessError != text) {
                         text = *inProcessError + " – " + text;
                     }
-                    s.status.set(SlotStatus::failed(text));
+                    s.setStatus(SlotStatus::failed(text));
                     diagnostic(slotLabel(s) + ": błąd ładowania " +
                                (error ? *error : std::string("(brak opisu błędu)")));
                 } else {
@@ -133,18 +133,17 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
     AudioEngine* engine = lifecycle_.engine();
     if (!engine) return;
     unit->setMaximumFramesToRender(4096);
-    if (slot.savedState) unit->setFullState(*slot.savedState);
+    if (slot.savedState()) unit->setFullState(*slot.savedState());
     double rate = lifecycle_.outputSampleRate();
     if (unit->outputBusCount() > 0 && !unit->setOutputFormat(rate, 2)) {
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
                    " Hz – mikser przeliczy");
     }
     engine->attach(slot.id, unit);
-    slot.unit = unit;
-    slot.gainNode = true;
-    slot.applyGain();
-    slot.loadedName.set(name);
-    slot.status.set(SlotStatus::running());
+    slot.setUnit(unit);
+    lifecycle_.applyGain(slot);
+    slot.setLoadedName(name);
+    slot.setStatus(SlotStatus::running());
     midi_.rebuildMIDIRoutes();
     diagnostic(slotLabel(slot) + ": " + name + (outOfProcess ? " (osobny proces)" : ""));
 }
@@ -157,23 +156,21 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
         AudioEngine* engine = lifecycle_.engine();
         if (engine && engine->isAttached(slot.id)) engine->waitForCycle(0.05);
     }
-    ++slot.loadToken;
-    if (slot.unit) {
-        if (saveState) slot.savedState = captureState(slot);
-        slot.unit.reset();
-        slot.gainNode = false;
+    slot.nextLoadToken();
+    if (slot.unit()) {
+        if (saveState) slot.setSavedState(captureState(slot));
+        slot.setUnit(nullptr);
         midi_.rebuildMIDIRoutes();
         if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
-    } else if (slot.extNode) {
-        slot.extNode.reset();
-        slot.gainNode = false;
+    } else if (slot.extNode()) {
+        slot.setExtNode(nullptr);
         midi_.rebuildMIDIRoutes();
         if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
     }
-    slot.loadedName.set("");
+    slot.setLoadedName("");
     slot.meter.level.set(0);
     slot.meter.clipping.set(false);
-    slot.status.set(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+    slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
     lifecycle_.clearPeak(slot.id);
 }
 
@@ -182,7 +179,7 @@ void PluginLoading::slotPluginChanged(InstrumentSlot& slot) {
     if (lifecycle_.isRunning) {
         load(slot);
     } else {
-        slot.status.set(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+        slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
     }
 }
 
@@ -195,7 +192,7 @@ void PluginLoading::saveStatesToDisk() {
     std::filesystem::create_directories(stateFolder(), ec);
     for (auto& s : slots_) {
         std::optional<Bytes> bytes;
-        if (s->savedState) bytes = encodeBinaryPlist(PlistValue(*s->savedState));
+        if (s->savedState()) bytes = encodeBinaryPlist(PlistValue(*s->savedState()));
         if (bytes) {
             writeFileAtomically(stateFile(s->id), *bytes);
         } else {
@@ -207,7 +204,7 @@ void PluginLoading::saveStatesToDisk() {
 void PluginLoading::loadStatesFromDisk() {
     for (auto& s : slots_) {
         if (s->pluginID.get().empty()) continue;
-        if (auto dict = readStateFile(stateFolder(), s->id)) s->savedState = std::move(*dict);
+        if (auto dict = readStateFile(stateFolder(), s->id)) s->setSavedState(std::move(*dict));
     }
 }
 

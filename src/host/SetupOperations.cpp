@@ -114,9 +114,9 @@ void SetupOperations::loadSetup(int index) {
             state = setup->slots[i].state;
         }
         const bool samePlugin =
-            lifecycle_.isRunning && s->unit && s->pluginID.get() == config.pluginID;
+            lifecycle_.isRunning && s->unit() && s->pluginID.get() == config.pluginID;
 
-        s->suppressCallbacks = true;
+        s->setSuppressCallbacks(true);
         s->setPluginID(config.pluginID);
         s->setChannel(config.channel);
         s->setGainDb(config.gainDb);
@@ -125,16 +125,16 @@ void SetupOperations::loadSetup(int index) {
         s->setExtDeviceUID(config.extDeviceUID);
         s->setExtChannels({config.extFirst.value_or(0), config.extStereo.value_or(true)});
         s->setMidiOutUID(config.midiOutUID);
-        s->suppressCallbacks = false;
+        s->setSuppressCallbacks(false);
 
-        s->applyGain();
-        s->savedState = state;
+        lifecycle_.applyGain(*s);
+        s->setSavedState(state);
         if (!lifecycle_.isRunning) {
-            s->status.set(s->pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
-        } else if (samePlugin && s->unit) {
+            s->setStatus(s->pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+        } else if (samePlugin && s->unit()) {
             // Only the sound changes: the running instance stays, the other slots play on.
             if (state) {
-                auto unit = s->unit;
+                auto unit = s->unit();
                 lifecycle_.engine()->withSlotPaused(s->id, [&] { unit->setFullState(*state); });
             }
         } else {
@@ -167,8 +167,8 @@ void SetupOperations::saveSelectedSetup() {
     SetupFile setup{*name, {}};
     for (auto& s : slots_) {
         SetupSlot entry{s->config(), {}};
-        if (s->unit) entry.state = loading_.captureState(*s);
-        if (!entry.state) entry.state = s->savedState;
+        if (s->unit()) entry.state = loading_.captureState(*s);
+        if (!entry.state) entry.state = s->savedState();
         setup.slots.push_back(std::move(entry));
     }
 

@@ -32,9 +32,11 @@ TessiroManager::TessiroManager(Platform platform)
     for (int i = 0; i < slotCount; ++i) {
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
     }
-    // Only now: no slot observer reaches the host during construction.
-    for (auto& s : slots_)
-        s->host = this;
+    // Only now: no slot change reaches the host during construction.
+    for (auto& s : slots_) {
+        wiring_.push_back(s->changed.connect(
+            [this, &slot = *s](InstrumentSlot::Change change) { slotChanged(slot, change); }));
+    }
     wiring_.push_back(lifecycle_.started.connect([this] { loading_.loadAll(); }));
     wiring_.push_back(lifecycle_.stopping.connect([this] { loading_.unloadAll(); }));
 
@@ -109,7 +111,7 @@ void TessiroManager::setKeyboardChannel(int channel) {
 void TessiroManager::toggleKeyboardHold() {
     std::vector<SlotHoldFacts> facts;
     for (auto& s : slots_) {
-        facts.push_back({s->id, s->unit || s->extNode, int(s->channel.get()), s->hold});
+        facts.push_back({s->id, s->gainNode(), int(s->channel.get()), s->hold});
     }
     for (const auto& change : keyboard_.toggleKeyboardHold(facts)) {
         slot(change.slot).setHold(change.hold);
@@ -126,7 +128,7 @@ void TessiroManager::saveConfig() {
 
 void TessiroManager::saveEverything() {
     for (auto& s : slots_) {
-        if (s->unit) s->savedState = loading_.captureState(*s);
+        if (s->unit()) s->setSavedState(loading_.captureState(*s));
     }
     loading_.saveStatesToDisk();
     saveConfig();
@@ -139,6 +141,29 @@ void TessiroManager::quit() {
     platform_.preferences.flush();
     std::fflush(stdout);
     if (platform_.exitProcess) platform_.exitProcess(0);
+}
+
+void TessiroManager::slotChanged(InstrumentSlot& slot, InstrumentSlot::Change change) {
+    using Change = InstrumentSlot::Change;
+    switch (change) {
+    case Change::plugin:
+        slotPluginChanged(slot);
+        return;
+    case Change::level:
+        lifecycle_.applyGain(slot);
+        [[fallthrough]];
+    case Change::routing:
+        markSetupModified();
+        rebuildMIDIRoutes();
+        saveConfig();
+        return;
+    case Change::ext:
+        slotExtChanged(slot);
+        return;
+    case Change::hold:
+        setHold(slot.id, slot.hold);
+        return;
+    }
 }
 
 void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {

@@ -116,7 +116,6 @@ public:
     void renameSelectedSetup() { setups_.renameSelectedSetup(); }
     void clearSelectedSetup() { setups_.clearSelectedSetup(); }
     void markSetupModified() { setups_.markSetupModified(); }
-    void setSlotGain(int id, float db) { lifecycle_.setSlotGain(id, db); }
 
     // --- Computer keyboard ----------------------------------------------------------------
     // keyboardEnabled, keyboardChannel, keyboardOctave, keyboardVelocity live here.
@@ -140,6 +139,8 @@ public:
 private:
     std::array<SlotConfig, 8> readSlotConfigs();
     void readPreferences();
+    // What the host does when a slot tells it of a change.
+    void slotChanged(InstrumentSlot& slot, InstrumentSlot::Change change);
     void report(const std::string& text) { statusMessage.set(text); }
 };
 

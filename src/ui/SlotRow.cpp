@@ -164,7 +164,7 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     window_->setFocusPolicy(Qt::TabFocus);
     connect(window_, &QToolButton::clicked, this, [this] {
         if (slot_.pluginID.get() == extInPluginID) {
-            slot_.showExtSettings.set(true);
+            slot_.setShowExtSettings(true);
         } else if (showWindow_) {
             showWindow_();
         }

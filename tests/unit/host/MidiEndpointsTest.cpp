@@ -112,9 +112,9 @@ TEST_F(MidiEndpointsTest, holdOffWhileCallbacksAreSuppressedStillReleasesTheHeld
     audio.runCycle(64, {{0, 1, 0x90, 60, 100}, {10, 1, 0x80, 60, 0}});
     ASSERT_EQ(sineIn(0)->receivedMidi().size(), 1u); // the release was swallowed
 
-    h.slot(0).suppressCallbacks = true;
+    h.slot(0).setSuppressCallbacks(true);
     h.slot(0).setHold(false);
-    h.slot(0).suppressCallbacks = false;
+    h.slot(0).setSuppressCallbacks(false);
     audio.runCycle(64);
     auto received = sineIn(0)->receivedMidi();
     ASSERT_EQ(received.size(), 2u);
@@ -128,7 +128,7 @@ TEST_F(MidiEndpointsTest, unloadingASlotOnHoldReleasesItsNotesToTheInstrumentTha
     startAndLoad();
     h.slot(0).setHold(true);
     audio.runCycle(64, {{0, 1, 0x90, 64, 100}, {10, 1, 0x80, 64, 0}});
-    auto held = h.slot(0).unit;
+    auto held = h.slot(0).unit();
     auto* sine = sineIn(0);
 
     std::atomic<bool> done{false};

@@ -23,11 +23,11 @@ TEST_F(PluginLoadingTest, aCompletionArrivingAfterThePluginChangedIsDropped) {
     h.slot(0).setPluginID(idOf(piano));
     loop.runPending();
     ASSERT_EQ(h.slot(0).status.get(), SlotStatus::running());
-    auto* attached = h.slot(0).unit.get();
+    auto* attached = h.slot(0).unit().get();
 
     plugins.completePending();
     loop.runPending();
-    EXPECT_EQ(h.slot(0).unit.get(), attached);
+    EXPECT_EQ(h.slot(0).unit().get(), attached);
     EXPECT_EQ(h.slot(0).loadedName.get(), "Acme: Piano");
 }
 
@@ -41,7 +41,7 @@ TEST_F(PluginLoadingTest, stoppingWhileLoadingLeavesTheSlotIdleAndDropsTheLateIn
     EXPECT_EQ(h.slot(1).status.get(), SlotStatus::idle());
     plugins.completePending();
     loop.runPending();
-    EXPECT_FALSE(h.slot(1).unit);
+    EXPECT_FALSE(h.slot(1).unit());
     EXPECT_EQ(h.slot(1).status.get(), SlotStatus::idle());
 }
 

@@ -217,7 +217,7 @@ TEST_F(SetupOperationsTest, savedFilesCarryTheRunningSoundAndReadBack) {
     ASSERT_TRUE(file->slots[0].state);
     EXPECT_EQ(*file->slots[0].state->at("level").get<double>(), 0.42);
     // Saving does not change the slot's kept sound.
-    EXPECT_FALSE(h.slot(0).savedState);
+    EXPECT_FALSE(h.slot(0).savedState());
     // The file is in the canonical form: decoding and encoding again gives the same bytes.
     auto bytes = readWholeFile(setupFile(dir.path(), 0));
     ASSERT_TRUE(bytes);
@@ -262,8 +262,8 @@ TEST_F(SetupOperationsTest, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberO
     EXPECT_EQ(h.setupNames.get()[7], "By hand");
     h.clickSetup(7);
     EXPECT_EQ(h.statusMessage.get(), "Setup 8: By hand – click Start");
-    EXPECT_EQ(h.slot(0).savedState, state);
-    EXPECT_EQ(h.slot(1).savedState, state);
+    EXPECT_EQ(h.slot(0).savedState(), state);
+    EXPECT_EQ(h.slot(1).savedState(), state);
     EXPECT_TRUE(h.slot(1).muted.get());
     EXPECT_EQ(h.slot(1).sourceUID.get(), keyboardSourceUID);
     EXPECT_EQ(h.slot(0).gainDb.get(), -3.5f);

@@ -84,7 +84,7 @@ protected:
     }
 
     SineInstrument* sineIn(int slot) {
-        auto* s = host->slot(slot).unit.get();
+        auto* s = host->slot(slot).unit().get();
         return dynamic_cast<SineInstrument*>(s);
     }
 
