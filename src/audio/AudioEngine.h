@@ -69,9 +69,6 @@ public:
     // the host times of cycles longer than tapBlockFrames).
     void setHostClock(const Clock* clock);
 
-    // The most frames an instrument is asked to render at once: longer cycles are rendered in
-    // pieces (instances are told this maximum before they are attached).
-    static constexpr std::uint32_t maximumFramesToRender = 4096;
     // The largest block a tap delivers: longer cycles are tapped in several blocks.
     static constexpr std::uint32_t tapBlockFrames = 8192;
 

@@ -9,6 +9,7 @@
 #include "platform/AudioSystem.h"
 #include "platform/Platform.h"
 #include "platform/PluginHost.h"
+#include "platform/PluginTexts.h"
 #include "platform/SharedTypes.h"
 #include "util/AtomicFile.h"
 #include "util/Diagnostics.h"
@@ -83,7 +84,7 @@ void PluginLoading::load(InstrumentSlot& slot) {
     const auto& list = catalogue_.plugins.get();
     auto info = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == id; });
     if (info == list.end()) {
-        slot.setStatus(SlotStatus::failed(texts::pluginNotAvailable));
+        slot.setStatus(SlotStatus::failed(pluginTexts::pluginNotAvailable));
         return;
     }
     std::int64_t token = slot.nextLoadToken();
@@ -112,7 +113,7 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
                 if (unit) {
                     attach(unit, s, info.name, outOfProcess);
                 } else if (outOfProcess) {
-                    std::string text = error ? *error : texts::couldNotLoad.str();
+                    std::string text = error ? *error : pluginTexts::couldNotLoad.str();
                     // The user needs the first reason too, not only that the retry failed.
                     if (inProcessError && *inProcessError != text) {
                         text = *inProcessError + " – " + text;
@@ -132,7 +133,7 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
                            const std::string& name, bool outOfProcess) {
     AudioEngine* engine = lifecycle_.engine();
     if (!engine) return;
-    unit->setMaximumFramesToRender(4096);
+    unit->setMaximumFramesToRender(maximumFramesToRender);
     if (slot.savedState()) unit->setFullState(*slot.savedState());
     double rate = lifecycle_.outputSampleRate();
     if (unit->outputBusCount() > 0 && !unit->setOutputFormat(rate, 2)) {

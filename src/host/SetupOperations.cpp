@@ -2,6 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "host/EngineLifecycle.h"
+#include "host/HostTexts.h"
 #include "host/MidiEndpoints.h"
 #include "host/PluginLoading.h"
 #include "platform/Dialogs.h"
@@ -19,28 +20,6 @@
 namespace tessiro {
 
 namespace {
-
-constexpr Text couldNotReadSetup{"Couldn't read setup ", "Nie udało się odczytać zestawu "};
-constexpr Text setupWord{"Setup ", "Zestaw "};
-constexpr Text clickStart{" – click Start", " – kliknij Uruchom"};
-constexpr Text saveSetupTitle{"Save setup ", "Zapisz zestaw "};
-constexpr Text replaceInfoStart{"This will replace the saved setup “", "Zastąpi zapisany zestaw „"};
-constexpr Text replaceInfoEnd{"”.", "”."};
-constexpr Text saveInfo{"Saves the current instruments, channels, levels and plug-in sounds.",
-                        "Zapisze obecne instrumenty, kanały, poziomy i brzmienia wtyczek."};
-constexpr Text saveButton{"Save", "Zapisz"};
-constexpr Text savedSetup{"Saved setup ", "Zapisano zestaw "};
-constexpr Text couldNotSave{"Couldn't save the setup: ", "Nie udało się zapisać zestawu: "};
-constexpr Text renameTitle{"Rename setup ", "Zmień nazwę zestawu "};
-constexpr Text renameButton{"Rename", "Zmień"};
-constexpr Text deleteStart{"Delete setup ", "Usunąć zestaw "};
-constexpr Text openQuote{" “", " „"};
-constexpr Text deleteEnd{"”?", "”?"};
-constexpr Text deleteInfo{
-    "The instruments on screen stay as they are – only the saved setup is deleted.",
-    "Instrumenty na ekranie zostaną bez zmian – usuwany jest tylko zapisany zestaw."};
-constexpr Text deleteButton{"Delete", "Usuń"};
-constexpr Text cancelButton{"Cancel", "Anuluj"};
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\n\r\v\f";
@@ -84,7 +63,7 @@ std::optional<std::string> SetupOperations::askName(const std::string& title,
                                                     const std::string& info,
                                                     const std::string& defaultName,
                                                     const std::string& button) {
-    auto answer = platform_.dialogs.askName(title, info, defaultName, button, cancelButton);
+    auto answer = platform_.dialogs.askName(title, info, defaultName, button, texts::cancelButton);
     if (!answer) return {};
     std::string text = trimmed(*answer);
     return text.empty() ? defaultName : text;
@@ -100,7 +79,7 @@ void SetupOperations::loadSetup(int index) {
     if (index < 0 || index > 9) return;
     auto setup = readSetup(stateFolder(), index);
     if (!setup) {
-        report_(couldNotReadSetup.str() + std::to_string(index + 1));
+        report_(texts::couldNotReadSetup.str() + std::to_string(index + 1));
         return;
     }
     applyingSetup = true;
@@ -150,18 +129,19 @@ void SetupOperations::loadSetup(int index) {
     selectedSetup.set(index);
     setupModified.set(false);
     platform_.preferences.setInt("activeSetup", index);
-    report_(setupWord.str() + std::to_string(index + 1) + ": " + setup->name +
-            (lifecycle_.isRunning ? std::string() : clickStart.str()));
+    report_(texts::setupWord.str() + std::to_string(index + 1) + ": " + setup->name +
+            (lifecycle_.isRunning ? std::string() : texts::clickStart.str()));
 }
 
 void SetupOperations::saveSelectedSetup() {
     const int i = selectedSetup;
     const std::string n = std::to_string(i + 1);
     const auto& existing = setupNames.get()[size_t(i)];
-    std::string info =
-        existing ? replaceInfoStart.str() + *existing + replaceInfoEnd.str() : saveInfo.str();
-    auto name = askName(saveSetupTitle.str() + n, info, existing ? *existing : setupWord.str() + n,
-                        saveButton);
+    std::string info = existing
+                           ? texts::replaceInfoStart.str() + *existing + texts::replaceInfoEnd.str()
+                           : texts::saveInfo.str();
+    auto name = askName(texts::saveSetupTitle.str() + n, info,
+                        existing ? *existing : texts::setupWord.str() + n, texts::saveButton);
     if (!name) return;
 
     SetupFile setup{*name, {}};
@@ -175,11 +155,11 @@ void SetupOperations::saveSelectedSetup() {
     std::error_code ec;
     std::filesystem::create_directories(setupFolder(stateFolder()), ec);
     if (ec) {
-        report_(couldNotSave.str() + ec.message());
+        report_(texts::couldNotSave.str() + ec.message());
         return;
     }
     if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(setup))) {
-        report_(couldNotSave.str() + std::generic_category().message(errno));
+        report_(texts::couldNotSave.str() + std::generic_category().message(errno));
         return;
     }
     auto names = setupNames.get();
@@ -188,14 +168,15 @@ void SetupOperations::saveSelectedSetup() {
     activeSetup.set(i);
     setupModified.set(false);
     platform_.preferences.setInt("activeSetup", i);
-    report_(savedSetup.str() + n + ": " + *name);
+    report_(texts::savedSetup.str() + n + ": " + *name);
 }
 
 void SetupOperations::renameSelectedSetup() {
     const int i = selectedSetup;
     auto setup = readSetup(stateFolder(), i);
     if (!setup) return;
-    auto name = askName(renameTitle.str() + std::to_string(i + 1), "", setup->name, renameButton);
+    auto name = askName(texts::renameTitle.str() + std::to_string(i + 1), "", setup->name,
+                        texts::renameButton);
     if (!name) return;
     setup->name = *name;
     writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup));
@@ -208,9 +189,10 @@ void SetupOperations::clearSelectedSetup() {
     const int i = selectedSetup;
     const auto name = setupNames.get()[size_t(i)];
     if (!name) return;
-    int answer = platform_.dialogs.alert(deleteStart.str() + std::to_string(i + 1) +
-                                             openQuote.str() + *name + deleteEnd.str(),
-                                         deleteInfo, {deleteButton, cancelButton});
+    int answer =
+        platform_.dialogs.alert(texts::deleteStart.str() + std::to_string(i + 1) +
+                                    texts::openQuote.str() + *name + texts::deleteEnd.str(),
+                                texts::deleteInfo, {texts::deleteButton, texts::cancelButton});
     if (answer != 0) return;
     std::error_code ec;
     std::filesystem::remove(setupFile(stateFolder(), i), ec);
