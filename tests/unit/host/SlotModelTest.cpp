@@ -89,8 +89,8 @@ TEST_F(SlotModel, muteIsMinusNinetySixDecibelsOnARunningSlotAndUnmuteRestoresThe
     startAndLoad();
     ASSERT_TRUE(h.slot(0).unit());
     std::vector<MidiInputEvent> on{{0, 1, 0x90, 69, 127}};
-    auto peakAfter = [&](std::vector<MidiInputEvent> midi) {
-        audio.runCycle(256, std::move(midi));
+    auto peakAfter = [&](std::vector<MidiInputEvent> events) {
+        audio.runCycle(256, std::move(events));
         audio.runCycle(256);
         float peak = 0;
         for (float v : audio.outputLeft())
