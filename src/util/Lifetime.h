@@ -16,7 +16,7 @@ public:
             if (life.lock()) f();
         };
     }
-    // For callbacks with arguments: check alive() inside.
+    // For callbacks that check for themselves: lock() it before touching the owner.
     std::weak_ptr<int> token() const { return life_; }
 
 private:
