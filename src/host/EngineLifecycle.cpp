@@ -4,11 +4,13 @@
 #include "host/DeviceLists.h"
 #include "host/HostTexts.h"
 #include "host/MidiEndpoints.h"
+#include "load/LoadMonitor.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
@@ -37,10 +39,10 @@ double EngineLifecycle::deviceSampleRate(std::uint32_t device) const {
 }
 
 EngineLifecycle::EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
-                                 MidiEndpoints& midi,
+                                 MidiEndpoints& midi, LoadMonitor& load, SessionRecorder& recorder,
                                  std::function<void(const std::string&)> report)
-    : platform_(platform), slots_(slots), devices_(devices), midi_(midi),
-      report_(std::move(report)) {
+    : platform_(platform), slots_(slots), devices_(devices), midi_(midi), load_(load),
+      recorder_(recorder), report_(std::move(report)) {
     platform_.audio.setConfigurationChangeHandler(life_.weakly([this] { configurationChanged(); }));
     outputWatch_ = devices_.selectedOutputChanged.connect([this] {
         if (isRunning) {
@@ -113,6 +115,7 @@ void EngineLifecycle::start() {
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
     report_(texts::runningOutput.str() + deviceName);
+    load_.start(rate);
     meterTimer_ =
         platform_.mainLoop.startTimer(meterInterval, life_.weakly([this] { updateMeters(); }));
     startOutboxTimer();
@@ -121,6 +124,7 @@ void EngineLifecycle::start() {
 }
 
 void EngineLifecycle::stop() {
+    if (recorder_.isRecording) recorder_.stop();
     if (!isRunning && !engine_) return;
     stopping.emit();
     stopTimers();
@@ -131,6 +135,7 @@ void EngineLifecycle::stop() {
     sumNode_ = false;
     if (engine_) engine_->stop();
     engine_.reset();
+    load_.stop();
     midi_.drainRouter();
     isRunning.set(false);
     report_(texts::stopped);
@@ -263,6 +268,8 @@ void EngineLifecycle::handleConfigurationChange() {
 
 // Tap thread.
 void EngineLifecycle::tapped(const TapBlock& block) {
+    recorder_.append(block.stream, block.channels, 2, block.frames, block.sampleTime,
+                     block.hostTime);
     if (block.stream < 0 || block.stream >= slotCount) return;
     float peak = 0;
     for (const float* channel : block.channels) {

@@ -17,17 +17,21 @@ namespace tessiro {
 
 class AudioEngine;
 class DeviceLists;
+class LoadMonitor;
 class MidiEndpoints;
+class SessionRecorder;
 struct Platform;
 struct TapBlock;
 
-// Owns the audio engine while it runs: starting and stopping it, the buffer size (kept under
-// "buffer") and the latency it gives, the master volume ("volume"), restarts after
-// configuration changes, and the slot meters fed by the taps. Main thread, except tapped().
+// Owns the audio engine while it runs: starting and stopping it (with the load monitor, and
+// ending a recording), the buffer size (kept under "buffer") and the latency it gives, the
+// master volume ("volume"), restarts after configuration changes, and the slot meters fed by
+// the taps, which feed the recorder too. Main thread, except tapped().
 class EngineLifecycle {
 public:
     EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
-                    MidiEndpoints& midi, std::function<void(const std::string&)> report);
+                    MidiEndpoints& midi, LoadMonitor& load, SessionRecorder& recorder,
+                    std::function<void(const std::string&)> report);
     ~EngineLifecycle();
     EngineLifecycle(const EngineLifecycle&) = delete;
     EngineLifecycle& operator=(const EngineLifecycle&) = delete;
@@ -74,6 +78,8 @@ private:
     const Slots& slots_;
     DeviceLists& devices_;
     MidiEndpoints& midi_;
+    LoadMonitor& load_;
+    SessionRecorder& recorder_;
     std::function<void(const std::string&)> report_;
     Lifetime life_;
     Connection outputWatch_;

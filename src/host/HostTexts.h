@@ -20,6 +20,7 @@ inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (kli
 inline constexpr Text midiErrorPort{"MIDI error (port): ", "Błąd MIDI (port): "};
 inline constexpr Text sourceFallback{"Source ", "Źródło "};
 inline constexpr Text midiOutputFallback{"MIDI output ", "Wyjście MIDI "};
+inline constexpr Text startHostFirst{"Start the host first", "Najpierw uruchom hosta"};
 
 // Setups
 inline constexpr Text couldNotReadSetup{"Couldn't read setup ", "Nie udało się odczytać zestawu "};

@@ -13,9 +13,9 @@
 namespace tessiro {
 
 MidiEndpoints::MidiEndpoints(const Platform& platform, const Slots& slots,
-                             std::function<bool()> rendering,
+                             std::function<bool()> rendering, MidiRecordSink* recorder,
                              std::function<void(const std::string&)> report)
-    : platform_(platform), slots_(slots), rendering_(std::move(rendering)),
+    : platform_(platform), slots_(slots), rendering_(std::move(rendering)), recorder_(recorder),
       report_(std::move(report)), router_(platform_.clock),
       flasher_(platform_.mainLoop, [this](int index, bool lit) {
           if (auto* meter = meterForDot(index)) meter->midi.set(lit);
@@ -146,7 +146,7 @@ void MidiEndpoints::pumpRouterWhileStopped() {
 }
 
 void MidiEndpoints::drainRouter() {
-    router_.drain([this](int index) { flasher_.flash(index); }, nullptr);
+    router_.drain([this](int index) { flasher_.flash(index); }, recorder_);
 }
 
 MeterState* MidiEndpoints::meterForDot(int index) {

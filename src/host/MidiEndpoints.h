@@ -22,9 +22,10 @@ struct Platform;
 // and the activity flashes of the slots and the header dot. Main thread.
 class MidiEndpoints {
 public:
-    // rendering tells whether an engine runs the router on the render thread.
+    // rendering tells whether an engine runs the router on the render thread; the router's
+    // delivered messages go on to the recorder.
     MidiEndpoints(const Platform& platform, const Slots& slots, std::function<bool()> rendering,
-                  std::function<void(const std::string&)> report);
+                  MidiRecordSink* recorder, std::function<void(const std::string&)> report);
     ~MidiEndpoints();
     MidiEndpoints(const MidiEndpoints&) = delete;
     MidiEndpoints& operator=(const MidiEndpoints&) = delete;
@@ -56,6 +57,7 @@ private:
     const Platform& platform_;
     const Slots& slots_;
     std::function<bool()> rendering_;
+    MidiRecordSink* recorder_;
     std::function<void(const std::string&)> report_;
     Lifetime life_;
     MidiRouter router_;

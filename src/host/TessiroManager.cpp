@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "setups/SetupFormat.h"
 #include "setups/SetupStore.h"
 #include "util/Diagnostics.h"
@@ -15,11 +16,11 @@
 namespace tessiro {
 
 TessiroManager::TessiroManager(Platform platform)
-    : platform_(std::move(platform)), catalogue_(platform_), devices_(platform_),
-      midi_(
-          platform_, slots_, [this] { return lifecycle_.engine() != nullptr; },
-          [this](const std::string& text) { report(text); }),
-      lifecycle_(platform_, slots_, devices_, midi_,
+    : platform_(std::move(platform)), recorder_(makeRecorder()), catalogue_(platform_),
+      devices_(platform_), midi_(
+                               platform_, slots_, [this] { return lifecycle_.engine() != nullptr; },
+                               recorder_.get(), [this](const std::string& text) { report(text); }),
+      lifecycle_(platform_, slots_, devices_, midi_, load_, *recorder_,
                  [this](const std::string& text) { report(text); }),
       loading_(platform_, slots_, catalogue_, lifecycle_, midi_),
       setups_(
@@ -39,6 +40,12 @@ TessiroManager::TessiroManager(Platform platform)
     }
     wiring_.push_back(lifecycle_.started.connect([this] { loading_.loadAll(); }));
     wiring_.push_back(lifecycle_.stopping.connect([this] { loading_.unloadAll(); }));
+    // The recorder names a stem after the instrument that went into its slot.
+    for (auto& s : slots_) {
+        wiring_.push_back(s->loadedName.observe([this, id = s->id](const std::string& name) {
+            if (!name.empty()) recorder_->updateName(id, name);
+        }));
+    }
 
     loading_.loadStatesFromDisk();
     readPreferences();
@@ -52,7 +59,12 @@ TessiroManager::TessiroManager(Platform platform)
     setups_.loadSetupNames();
 }
 
-TessiroManager::~TessiroManager() = default;
+TessiroManager::~TessiroManager() {
+    // The engine stops feeding the recorder before the recording is finished.
+    if (AudioEngine* engine = lifecycle_.engine()) engine->stop();
+    recorder_->onMessage = nullptr;
+    recorder_->finishNow();
+}
 
 std::array<SlotConfig, 8> TessiroManager::readSlotConfigs() {
     std::array<SlotConfig, 8> configs;
@@ -135,6 +147,7 @@ void TessiroManager::saveEverything() {
 }
 
 void TessiroManager::quit() {
+    recorder_->finishNow();
     saveEverything();
     // The engine's own stop only: quitting unloads nothing.
     if (AudioEngine* engine = lifecycle_.engine()) engine->stop();

@@ -10,9 +10,11 @@
 #include "host/PluginInfo.h"
 #include "host/PluginLoading.h"
 #include "host/SetupOperations.h"
+#include "load/LoadMonitor.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
 #include "platform/Platform.h"
+#include "util/Lifetime.h"
 #include "util/Signal.h"
 
 #include <array>
@@ -25,11 +27,13 @@
 namespace tessiro {
 
 class AudioEngine;
+class SessionRecorder;
 
 // The one central host object. It owns the eight slots, their configurations (kept under
-// "slots") and the computer keyboard's preferences, and composes the owners of everything
-// else: the catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in
-// loading and the setups. The observables views use are the owners' own, named here; the
+// "slots"), the computer keyboard's preferences and the companions created with it (the
+// session recorder, the load monitor), and composes the owners of everything else: the
+// catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in loading and
+// the setups. The observables views use are the owners' own, named here; the
 // operations pass on to the owner that holds them. Main thread.
 class TessiroManager {
 public:
@@ -41,7 +45,10 @@ public:
 private:
     // Declared before the observables below, which are the owners' own.
     Platform platform_;
+    Lifetime life_;
     Slots slots_;
+    LoadMonitor load_{platform_.mainLoop, platform_.clock, platform_.audio, platform_.process};
+    std::unique_ptr<SessionRecorder> recorder_; // outlives the engine that feeds it
     Catalogue catalogue_;
     DeviceLists devices_;
     MidiEndpoints midi_;
@@ -132,6 +139,11 @@ public:
     void saveEverything();
     void quit();
 
+    // --- Companions -----------------------------------------------------------------------
+    LoadMonitor& load() { return load_; }
+    void toggleRecording();
+    SessionRecorder& recorder() { return *recorder_; }
+
     // For tests and the engine issue's benchmarks.
     AudioEngine* engine() { return lifecycle_.engine(); }
     const Platform& platform() const { return platform_; }
@@ -139,6 +151,7 @@ public:
 private:
     std::array<SlotConfig, 8> readSlotConfigs();
     void readPreferences();
+    std::unique_ptr<SessionRecorder> makeRecorder();
     // What the host does when a slot tells it of a change.
     void slotChanged(InstrumentSlot& slot, InstrumentSlot::Change change);
     void report(const std::string& text) { statusMessage.set(text); }
