@@ -283,6 +283,7 @@ void EngineLifecycle::tapped(const TapBlock& block) {
 }
 
 void EngineLifecycle::updateMeters() {
+    if (engine_) invalidSound_.check(*engine_, slots_);
     std::array<float, 8> peaks;
     {
         std::lock_guard guard(lock_);

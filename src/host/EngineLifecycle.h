@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/InstrumentSlot.h"
+#include "host/InvalidSoundWatch.h"
 #include "platform/MainLoop.h"
 #include "util/Lifetime.h"
 #include "util/Signal.h"
@@ -26,7 +27,8 @@ struct TapBlock;
 // Owns the audio engine while it runs: starting and stopping it (with the load monitor, and
 // ending a recording), the buffer size (kept under "buffer") and the latency it gives, the
 // master volume ("volume"), restarts after configuration changes, and the slot meters fed by
-// the taps, which feed the recorder too. Main thread, except tapped().
+// the taps, which feed the recorder too; plug-ins that put out invalid sound are reset at the
+// meter tick. Main thread, except tapped().
 class EngineLifecycle {
 public:
     EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
@@ -84,6 +86,7 @@ private:
     Lifetime life_;
     Connection outputWatch_;
     std::unique_ptr<AudioEngine> engine_;
+    InvalidSoundWatch invalidSound_;
 
     double lastStart_ = -1e300;
     TaskId restartWork_ = 0;

@@ -16,6 +16,8 @@ inline constexpr Text latencyFormat{"≈ %.1f ms at %.1f kHz", "≈ %.1f ms przy
 inline constexpr Text deviceSet{" (device set ", " (urządzenie ustawiło "};
 inline constexpr Text extInNotAvailable{"EXT IN is not available yet",
                                         "EXT IN nie jest jeszcze dostępne"};
+inline constexpr Text invalidSound{"Plug-in output invalid sound – silenced and reset",
+                                   "Wtyczka wydała nieprawidłowy dźwięk – wyciszono i wyzerowano"};
 inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (klient): "};
 inline constexpr Text midiErrorPort{"MIDI error (port): ", "Błąd MIDI (port): "};
 inline constexpr Text sourceFallback{"Source ", "Źródło "};
@@ -36,6 +38,10 @@ inline constexpr Text saveInfo{
 inline constexpr Text saveButton{"Save", "Zapisz"};
 inline constexpr Text savedSetup{"Saved setup ", "Zapisano zestaw "};
 inline constexpr Text couldNotSave{"Couldn't save the setup: ", "Nie udało się zapisać zestawu: "};
+inline constexpr Text couldNotRename{"Couldn't rename the setup: ",
+                                     "Nie udało się zmienić nazwy zestawu: "};
+inline constexpr Text couldNotDelete{"Couldn't delete the setup: ",
+                                     "Nie udało się usunąć zestawu: "};
 inline constexpr Text renameTitle{"Rename setup ", "Zmień nazwę zestawu "};
 inline constexpr Text renameButton{"Rename", "Zmień"};
 inline constexpr Text deleteStart{"Delete setup ", "Usunąć zestaw "};
@@ -46,5 +52,11 @@ inline constexpr Text deleteInfo{
     "Instrumenty na ekranie zostaną bez zmian – usuwany jest tylko zapisany zestaw."};
 inline constexpr Text deleteButton{"Delete", "Usuń"};
 inline constexpr Text cancelButton{"Cancel", "Anuluj"};
+inline constexpr Text damagedSetup{"The setup file is damaged and cannot be read.",
+                                   "Plik zestawu jest uszkodzony i nie da się go odczytać."};
+inline constexpr Text oversizedSetup{"The setup file is too large to be a setup.",
+                                     "Plik zestawu jest zbyt duży jak na zestaw."};
+inline constexpr Text couldNotKeepDamaged{"the damaged file could not be moved aside",
+                                          "nie udało się odłożyć uszkodzonego pliku"};
 
 } // namespace tessiro::texts

@@ -205,7 +205,7 @@ void PluginLoading::saveStatesToDisk() {
 void PluginLoading::loadStatesFromDisk() {
     for (auto& s : slots_) {
         if (s->pluginID.get().empty()) continue;
-        if (auto dict = readStateFile(stateFolder(), s->id)) s->setSavedState(std::move(*dict));
+        if (auto dict = loadStateFile(stateFolder(), s->id)) s->setSavedState(std::move(*dict));
     }
 }
 

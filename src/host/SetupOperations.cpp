@@ -44,14 +44,25 @@ const std::filesystem::path& SetupOperations::stateFolder() const {
 }
 
 void SetupOperations::loadSetupNames() {
-    setupNames.set(tessiro::loadSetupNames(stateFolder()));
-    if (platform_.preferences.contains("activeSetup")) {
-        auto i = platform_.preferences.integer("activeSetup");
-        if (i >= 0 && i <= 9 && setupNames.get()[size_t(i)]) {
-            activeSetup.set(int(i));
-            selectedSetup.set(int(i));
+    readSetupPlaces();
+    if (auto i = platform_.preferences.finiteNumber("activeSetup")) {
+        if (*i >= 0 && *i <= 9 && setupNames.get()[size_t(*i)]) {
+            activeSetup.set(int(*i));
+            selectedSetup.set(int(*i));
         }
     }
+}
+
+void SetupOperations::readSetupPlaces() {
+    std::array<std::optional<std::string>, 10> names, damage;
+    auto places = tessiro::readSetupPlaces(stateFolder());
+    for (size_t i = 0; i < places.size(); ++i) {
+        names[i] = std::move(places[i].name);
+        if (places[i].damage == SetupDamage::unreadable) damage[i] = texts::damagedSetup.str();
+        if (places[i].damage == SetupDamage::tooLarge) damage[i] = texts::oversizedSetup.str();
+    }
+    setupDamage.set(damage);
+    setupNames.set(names);
 }
 
 void SetupOperations::markSetupModified() {
@@ -72,7 +83,8 @@ std::optional<std::string> SetupOperations::askName(const std::string& title,
 void SetupOperations::clickSetup(int index) {
     if (index < 0 || index > 9) return;
     selectedSetup.set(index);
-    if (setupNames.get()[size_t(index)]) loadSetup(index);
+    // A damaged place is tried too, so that the click says it cannot be read.
+    if (setupNames.get()[size_t(index)] || setupDamage.get()[size_t(index)]) loadSetup(index);
 }
 
 void SetupOperations::loadSetup(int index) {
@@ -158,10 +170,18 @@ void SetupOperations::saveSelectedSetup() {
         report_(texts::couldNotSave.str() + ec.message());
         return;
     }
+    // What a musician had stays on disk, even when it could not be read.
+    if (setupDamage.get()[size_t(i)] && !setFileAside(setupFile(stateFolder(), i))) {
+        report_(texts::couldNotSave.str() + texts::couldNotKeepDamaged.str());
+        return;
+    }
     if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(setup))) {
         report_(texts::couldNotSave.str() + std::generic_category().message(errno));
         return;
     }
+    auto damage = setupDamage.get();
+    damage[size_t(i)].reset();
+    setupDamage.set(damage);
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);
@@ -179,7 +199,10 @@ void SetupOperations::renameSelectedSetup() {
                         texts::renameButton);
     if (!name) return;
     setup->name = *name;
-    writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup));
+    if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup))) {
+        report_(texts::couldNotRename.str() + std::generic_category().message(errno));
+        return;
+    }
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);
@@ -196,6 +219,10 @@ void SetupOperations::clearSelectedSetup() {
     if (answer != 0) return;
     std::error_code ec;
     std::filesystem::remove(setupFile(stateFolder(), i), ec);
+    if (ec) {
+        report_(texts::couldNotDelete.str() + ec.message());
+        return;
+    }
     auto names = setupNames.get();
     names[size_t(i)].reset();
     setupNames.set(names);

@@ -27,6 +27,8 @@ public:
                     std::function<void()> saveConfig);
 
     Observable<std::array<std::optional<std::string>, 10>> setupNames;
+    // Why a place's file cannot be used (shown on its button); absent for a readable or empty one.
+    Observable<std::array<std::optional<std::string>, 10>> setupDamage;
     Observable<int> selectedSetup{0};
     Observable<std::optional<int>> activeSetup;
     Observable<bool> setupModified{false};
@@ -45,6 +47,7 @@ public:
 
 private:
     const std::filesystem::path& stateFolder() const;
+    void readSetupPlaces();
 
     const Platform& platform_;
     const Slots& slots_;

@@ -10,6 +10,7 @@
 #include "host/PluginInfo.h"
 #include "host/PluginLoading.h"
 #include "host/SetupOperations.h"
+#include "host/StateAutosave.h"
 #include "load/LoadMonitor.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
@@ -56,6 +57,7 @@ private:
     PluginLoading loading_;
     SetupOperations setups_;
     ComputerKeyboard keyboard_;
+    StateAutosave autosave_;
     std::vector<Connection> wiring_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
@@ -76,6 +78,7 @@ public:
     Observable<std::int32_t>& selectedMIDISourceID = midi_.selectedMIDISourceID;
     Observable<float>& masterVolume = lifecycle_.masterVolume;
     Observable<std::array<std::optional<std::string>, 10>>& setupNames = setups_.setupNames;
+    Observable<std::array<std::optional<std::string>, 10>>& setupDamage = setups_.setupDamage;
     Observable<int>& selectedSetup = setups_.selectedSetup;
     Observable<std::optional<int>>& activeSetup = setups_.activeSetup;
     Observable<bool>& setupModified = setups_.setupModified;
