@@ -9,8 +9,9 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
       sourceUID_(config.sourceUID), gainDb_(config.gainDb), muted_(config.muted),
       extDeviceUID_(config.extDeviceUID),
       extChannels_(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
-      midiOutUID_(config.midiOutUID), zone_(config.zone),
-      status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()) {}
+      midiOutUID_(config.midiOutUID),
+      status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()),
+      zone_(config.zone) {}
 
 SlotConfig InstrumentSlot::config() const {
     SlotConfig c;
