@@ -12,6 +12,7 @@
 #include "ui/QtStrings.h"
 #include "ui/StatusIcon.h"
 #include "ui/Theme.h"
+#include "ui/ToggleBinding.h"
 #include "ui/UiTexts.h"
 
 #include <QHBoxLayout>
@@ -78,7 +79,8 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     auto* number = new QLabel(QString::number(slot.id + 1), this);
     number->setFixedWidth(numberWidth);
     number->setAlignment(Qt::AlignCenter);
-    number->setFont(Theme::body());
+    // Digits of equal width, so the column keeps still.
+    number->setFont(Theme::monospace(13));
     QPalette secondary = number->palette();
     secondary.setColor(QPalette::WindowText, Theme::secondary());
     number->setPalette(secondary);
@@ -120,11 +122,12 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     levelText_ = new LevelText([this] { slot_.setGainDb(0); }, levelColumn);
     levelText_->setFixedWidth(44);
     levelText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    levelText_->setFont(Theme::caption());
+    levelText_->setFont(Theme::monospace(11));
     levelText_->setToolTip(qs(uiTexts::doubleClickZero));
     levelLine->addWidget(levelText_);
     levelRows->addLayout(levelLine);
     levelBar_ = new LevelBar(slot.meter, levelColumn);
+    levelBar_->setAccessibleName(numbered(uiTexts::levelMeter, slot.id));
     levelRows->addWidget(levelBar_);
     row->addWidget(levelColumn);
 
@@ -138,13 +141,13 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     mute_ = toggleButton(QStringLiteral("M"), Theme::orange(), this);
     mute_->setToolTip(qs(uiTexts::mute));
     mute_->setAccessibleName(numbered(uiTexts::mute, slot.id));
-    connect(mute_, &QPushButton::clicked, this, [this](bool on) { slot_.setMuted(on); });
+    observers_.push_back(bindToggle(*mute_, slot.muted, [this](bool on) { slot_.setMuted(on); }));
     controls->addWidget(mute_);
 
     hold_ = toggleButton(QStringLiteral("H"), Theme::accent(), this);
     hold_->setToolTip(qs(uiTexts::holdHelp));
     hold_->setAccessibleName(numbered(uiTexts::hold, slot.id));
-    connect(hold_, &QPushButton::clicked, this, [this](bool on) { slot_.setHold(on); });
+    observers_.push_back(bindToggle(*hold_, slot.hold, [this](bool on) { slot_.setHold(on); }));
     controls->addWidget(hold_);
 
     dot_ = new ActivityDot(slot.meter, 8, this);
@@ -192,16 +195,12 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     observers_.push_back(
         slot.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
     observers_.push_back(slot.gainDb.observe([this](float) { showLevel(); }));
-    observers_.push_back(slot.muted.observe([this](bool on) { mute_->setChecked(on); }));
-    observers_.push_back(slot.hold.observe([this](bool on) { hold_->setChecked(on); }));
     observers_.push_back(slot.status.observe([this](const SlotStatus&) { showStatus(); }));
 
     showPlugin();
     showInput();
     channel_->setChannel(int(slot.channel.get()));
     showLevel();
-    mute_->setChecked(slot.muted.get());
-    hold_->setChecked(slot.hold.get());
     showStatus();
     showSettingsButton();
 }
