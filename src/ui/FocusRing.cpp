@@ -43,6 +43,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     QRectF box = QRectF(target_->rect()).adjusted(inset, inset, -inset, -inset);
     double radius = std::min({5.0, box.width() / 2, box.height() / 2});
     p.drawRoundedRect(box, radius, radius);
+    // A soft inner halo tells the focus apart from a plain accent outline (the selected setup).
+    QRectF halo = box.adjusted(width, width, -width, -width);
+    if (halo.width() > 2 * width && halo.height() > 2 * width) {
+        p.setPen(QPen(Theme::withAlpha(Theme::accent(), 0.4), width));
+        double inner = std::max(0.0, radius - width);
+        p.drawRoundedRect(halo, inner, inner);
+    }
     return true;
 }
 
