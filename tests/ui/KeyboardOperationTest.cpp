@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -240,4 +241,17 @@ TEST_F(KeyboardOperation, metersLampsAndIconsSayWhatTheyShow) {
     EXPECT_EQ(status->role(), QAccessible::Indicator);
     EXPECT_EQ(status->text(QAccessible::Value), QString("Failed"));
     EXPECT_EQ(status->text(QAccessible::Description), QString("Instrument crashed"));
+}
+
+class Relaunch : public UiFixture {};
+
+TEST_F(Relaunch, beforeStartTheLatencyTextSaysTheSizeTheDeviceRuns) {
+    // Stored 128 from the last session while the server already runs 256.
+    prefs.setInt("buffer", 128);
+    show();
+    EXPECT_FALSE(h().isRunning.get());
+    AudioMidiGroup& group = *view().audioMidi();
+    EXPECT_EQ(group.bufferPicker()->value(), 128);
+    EXPECT_TRUE(group.latency()->text().endsWith("(device set 256)"))
+        << group.latency()->text().toStdString();
 }
