@@ -82,7 +82,10 @@ TEST_F(KeyboardOperation, spaceOperatesTheFocusedControlAndLeavesTheHostAlone) {
     enter();
     EXPECT_FALSE(h().slot(0).muted.get());
 
-    QCheckBox* keyboard = view().findChild<QCheckBox*>();
+    QCheckBox* keyboard = nullptr;
+    for (QCheckBox* box : view().findChildren<QCheckBox*>()) {
+        if (box->accessibleName() == "Computer keyboard") keyboard = box;
+    }
     ASSERT_NE(keyboard, nullptr);
     keyboard->setFocus(Qt::TabFocusReason);
     space();
