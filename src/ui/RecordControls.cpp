@@ -5,9 +5,9 @@
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"
 #include "ui/QtStrings.h"
-#include "ui/RecordTexts.h"
 #include "ui/Theme.h"
 #include "ui/ToggleBinding.h"
+#include "ui/UiTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

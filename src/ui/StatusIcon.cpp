@@ -30,7 +30,7 @@ const Text& kindText(SlotStatus::Kind kind) {
 }
 } // namespace
 
-StatusIcon::StatusIcon(Observable<SlotStatus>& status, QWidget* parent)
+StatusIcon::StatusIcon(const Observable<SlotStatus>& status, QWidget* parent)
     : QWidget(parent), status_(status) {
     setFixedSize(16, 16);
     spinner_.setInterval(90);

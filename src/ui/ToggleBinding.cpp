@@ -12,7 +12,7 @@ namespace tessiro {
 namespace {
 
 template <class Control>
-Connection bind(Control& control, Observable<bool>& state, std::function<void(bool)> write) {
+Connection bind(Control& control, const Observable<bool>& state, std::function<void(bool)> write) {
     QPointer<Control> guarded(&control);
     auto show = [guarded, &state] {
         if (!guarded || guarded->isChecked() == state.get()) return;
@@ -35,12 +35,13 @@ Connection bind(Control& control, Observable<bool>& state, std::function<void(bo
 
 } // namespace
 
-Connection bindToggle(QAbstractButton& control, Observable<bool>& state,
+Connection bindToggle(QAbstractButton& control, const Observable<bool>& state,
                       std::function<void(bool)> write) {
     return bind(control, state, std::move(write));
 }
 
-Connection bindToggle(QAction& control, Observable<bool>& state, std::function<void(bool)> write) {
+Connection bindToggle(QAction& control, const Observable<bool>& state,
+                      std::function<void(bool)> write) {
     return bind(control, state, std::move(write));
 }
 

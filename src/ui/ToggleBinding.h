@@ -13,9 +13,9 @@ namespace tessiro {
 // it (mouse, Space, an accessibility action, setChecked) reaches the model through `write`, and
 // the model's own changes reach the control without being written back. When the model refuses
 // a change, the control returns to the model's value.
-[[nodiscard]] Connection bindToggle(QAbstractButton& control, Observable<bool>& state,
+[[nodiscard]] Connection bindToggle(QAbstractButton& control, const Observable<bool>& state,
                                     std::function<void(bool)> write);
-[[nodiscard]] Connection bindToggle(QAction& control, Observable<bool>& state,
+[[nodiscard]] Connection bindToggle(QAction& control, const Observable<bool>& state,
                                     std::function<void(bool)> write);
 
 } // namespace tessiro
