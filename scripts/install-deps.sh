@@ -12,6 +12,8 @@ packages=(
     dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
+    # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.
+    dbus at-spi2-core python3-gi gir1.2-glib-2.0
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.
     ca-certificates libssl3
 )

@@ -13,7 +13,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 scripts/install-deps.sh
-scripts/build.sh release
+# Only what running needs: the program and our own test instrument, not the tests.
+scripts/build.sh release --target tessiro tessiro-test-synth
 app=build/release/src/tessiro
 
 # Our own test instrument first, then the usual LV2 folders (LV2_PATH replaces lilv's defaults).

@@ -30,9 +30,9 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
 
     QMenu* help = bar->addMenu(qs(uiTexts::helpMenu));
     QAction* guide = help->addAction(qs(uiTexts::userGuideMenu));
-    // "?" is Shift+/ on most layouts; both spellings reach the same command.
-    guide->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question),
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+    // One sequence only: Qt already matches Ctrl+Shift+/ to Ctrl+? on layouts where "?" is
+    // Shift+/, and a second spelling of the same keys makes the shortcut ambiguous and dead.
+    guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
     guide->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(guide, &QAction::triggered, &window, [&window] {
         if (window.onHelp) window.onHelp();

@@ -54,6 +54,10 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
     statusLine_ = new ElidedLabel(this);
     statusLine_->setFont(Theme::caption());
     statusLine_->setColour(Theme::secondary());
+    // The line keeps its room while empty, so the fixed-size window does not jump when it shows.
+    QSizePolicy keepRoom = statusLine_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    statusLine_->setSizePolicy(keepRoom);
     column->addWidget(statusLine_);
 
     footer_ = new CreditsFooter(host.platform().mainLoop, host.platform().desktop, this);

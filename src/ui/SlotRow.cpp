@@ -12,6 +12,7 @@
 #include "ui/QtStrings.h"
 #include "ui/StatusIcon.h"
 #include "ui/Theme.h"
+#include "ui/ToggleBinding.h"
 #include "ui/UiTexts.h"
 
 #include <QHBoxLayout>
@@ -83,8 +84,6 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     showInput();
     channel_->setChannel(int(slot.channel.get()));
     showLevel();
-    mute_->setChecked(slot.muted.get());
-    hold_->setChecked(slot.hold.get());
     showStatus();
     showSettingsButton();
 }
@@ -93,7 +92,8 @@ void SlotRow::addPickers(QHBoxLayout& row) {
     auto* number = new QLabel(QString::number(slot_.id + 1), this);
     number->setFixedWidth(numberWidth);
     number->setAlignment(Qt::AlignCenter);
-    number->setFont(Theme::body());
+    // Digits of equal width, so the column keeps still.
+    number->setFont(Theme::monospace(13));
     QPalette secondary = number->palette();
     secondary.setColor(QPalette::WindowText, Theme::secondary());
     number->setPalette(secondary);
@@ -137,11 +137,12 @@ void SlotRow::addLevel(QHBoxLayout& row) {
     levelText_ = new LevelText([this] { slot_.setGainDb(0); }, levelColumn);
     levelText_->setFixedWidth(44);
     levelText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    levelText_->setFont(Theme::caption());
+    levelText_->setFont(Theme::monospace(11));
     levelText_->setToolTip(qs(uiTexts::doubleClickZero));
     levelLine->addWidget(levelText_);
     levelRows->addLayout(levelLine);
     levelBar_ = new LevelBar(slot_.meter, levelColumn);
+    levelBar_->setAccessibleName(numbered(uiTexts::levelMeter, slot_.id));
     levelRows->addWidget(levelBar_);
     row.addWidget(levelColumn);
 }
@@ -157,13 +158,13 @@ void SlotRow::addControls(QHBoxLayout& row) {
     mute_ = toggleButton(QStringLiteral("M"), Theme::orange(), this);
     mute_->setToolTip(qs(uiTexts::mute));
     mute_->setAccessibleName(numbered(uiTexts::mute, slot_.id));
-    connect(mute_, &QPushButton::clicked, this, [this](bool on) { slot_.setMuted(on); });
+    observers_.push_back(bindToggle(*mute_, slot_.muted, [this](bool on) { slot_.setMuted(on); }));
     controls->addWidget(mute_);
 
     hold_ = toggleButton(QStringLiteral("H"), Theme::accent(), this);
     hold_->setToolTip(qs(uiTexts::holdHelp));
     hold_->setAccessibleName(numbered(uiTexts::hold, slot_.id));
-    connect(hold_, &QPushButton::clicked, this, [this](bool on) { slot_.setHold(on); });
+    observers_.push_back(bindToggle(*hold_, slot_.hold, [this](bool on) { slot_.setHold(on); }));
     controls->addWidget(hold_);
 
     dot_ = new ActivityDot(slot_.meter, 8, this);
@@ -213,8 +214,6 @@ void SlotRow::observeSlot() {
     observers_.push_back(
         slot_.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
     observers_.push_back(slot_.gainDb.observe([this](float) { showLevel(); }));
-    observers_.push_back(slot_.muted.observe([this](bool on) { mute_->setChecked(on); }));
-    observers_.push_back(slot_.hold.observe([this](bool on) { hold_->setChecked(on); }));
     observers_.push_back(slot_.status.observe([this](const SlotStatus&) { showStatus(); }));
 }
 

@@ -79,6 +79,13 @@ inline constexpr Text holdHelp{
     "Hold – notes keep sounding after you release the keys (C on the computer keyboard)",
     "Hold – zagrane nuty brzmią dalej po puszczeniu klawiszy (C na klawiaturze komputera)"};
 inline constexpr Text status{"Status", "Stan"};
+inline constexpr Text levelMeter{"Level meter", "Miernik poziomu"};
+// What a screen reader says of a slot's status icon.
+inline constexpr Text statusEmpty{"Empty", "Pusty"};
+inline constexpr Text statusIdle{"Idle", "Bezczynny"};
+inline constexpr Text statusLoading{"Loading", "Wczytywanie"};
+inline constexpr Text statusRunning{"Running", "Działa"};
+inline constexpr Text statusFailed{"Failed", "Błąd"};
 inline constexpr Text extInSettings{"EXT IN settings", "Ustawienia EXT IN"};
 inline constexpr Text pluginWindow{"Plug-in window", "Okno wtyczki"};
 inline constexpr Text clearSlot{"Clear slot", "Zwolnij slot"};
