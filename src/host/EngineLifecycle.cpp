@@ -187,6 +187,8 @@ void EngineLifecycle::applyBufferSize() {
 
 void EngineLifecycle::setBufferSizeOn(std::uint32_t device) {
     auto& audio = platform_.audio;
+    // Without a server there is nothing to ask; its status code would read as a refused size.
+    if (!audio.unavailableReason().empty()) return;
     double wanted = bufferSize;
     if (auto range = audio.bufferFrameSizeRange(device); range && range->minimum > 0) {
         wanted = std::min(range->maximum, std::max(range->minimum, wanted));
@@ -238,9 +240,11 @@ void EngineLifecycle::setMasterVolume(float volume) {
 void EngineLifecycle::configurationChanged() {
     if (!isRunning) return;
     // The engine's own start produces such notifications; but an audio system that went away
-    // meanwhile is no echo of the start.
+    // meanwhile is no echo of the start. A server may apply the requested buffer size only
+    // now (PipeWire does), so what the views compute is refreshed even for an echo.
     if (platform_.clock.uptime() - lastStart_ < 1.5 &&
         platform_.audio.unavailableReason().empty()) {
+        changed.emit();
         return;
     }
     if (restartWork_) platform_.mainLoop.cancel(restartWork_);

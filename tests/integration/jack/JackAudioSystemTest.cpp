@@ -262,10 +262,10 @@ TEST(JackWithoutServer, listsNothingAndSaysWhyStartFails) {
     std::string error;
     Lang::setPolishForTesting(false);
     EXPECT_FALSE(rig.audio.start(sine, error));
-    EXPECT_EQ(error, "the JACK audio server is not running");
+    EXPECT_EQ(error, "the audio server (JACK or PipeWire) is not running");
     Lang::setPolishForTesting(true);
     EXPECT_FALSE(rig.audio.start(sine, error));
-    EXPECT_EQ(error, "serwer dźwięku JACK nie działa");
+    EXPECT_EQ(error, "serwer dźwięku (JACK lub PipeWire) nie działa");
     Lang::setPolishForTesting(false);
     EXPECT_NE(rig.midi.createClient([] {}), 0);
     EXPECT_TRUE(rig.midi.sources().empty());
@@ -323,7 +323,7 @@ TEST_F(JackPrivateServer, survivesTheServerShuttingDownAndUsesTheNextOne) {
     std::vector<AudioDeviceDescription> list;
     EXPECT_FALSE(rig->audio.devices(list));
     EXPECT_FALSE(rig->audio.start(sine, error));
-    EXPECT_EQ(error, "the JACK audio server is not running");
+    EXPECT_EQ(error, "the audio server (JACK or PipeWire) is not running");
 
     ASSERT_TRUE(server.start());
     midiChanges = 0;
