@@ -16,8 +16,7 @@ inline constexpr Text latencyFormat{"≈ %.1f ms at %.1f kHz", "≈ %.1f ms przy
 inline constexpr Text deviceSet{" (device set ", " (urządzenie ustawiło "};
 inline constexpr Text pluginNotAvailable{"Plug-in not available on this computer",
                                          "Wtyczka niedostępna w systemie"};
-inline constexpr Text extInNotAvailable{"EXT IN is not available yet",
-                                        "EXT IN nie jest jeszcze dostępne"};
+inline constexpr Text noAudioInput{"No audio input", "Brak wejścia audio"};
 inline constexpr Text couldNotLoad{"Couldn't load", "Nie udało się załadować"};
 inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (klient): "};
 inline constexpr Text midiErrorPort{"MIDI error (port): ", "Błąd MIDI (port): "};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/ExtChannels.h"
+#include "ext/ExtChannels.h"
 #include "host/MeterState.h"
 #include "host/SlotStatus.h"
 #include "platform/PluginHost.h"
@@ -15,6 +15,7 @@
 
 namespace tessiro {
 
+class ExtCapture;
 class TessiroManager;
 
 // One of the eight rows: what it plays, its MIDI input and channel, level, mute, hold, meter.
@@ -60,6 +61,7 @@ public:
     // Loaded state (plain members).
     std::shared_ptr<PluginInstance> unit;
     std::shared_ptr<PluginInstance> extNode; // EXT IN source while loaded
+    std::shared_ptr<ExtCapture> extCapture;  // EXT IN capture while loaded
     bool gainNode = false;                   // the slot's gain stage is in the engine
     std::optional<PlistDictionary> savedState;
     std::int64_t loadToken = 0;

@@ -53,8 +53,7 @@ void TessiroManager::load(InstrumentSlot& slot) {
         return;
     }
     if (id == extInPluginID) {
-        // EXT IN capture comes with its own work; until then the slot says why it is silent.
-        slot.status.set(SlotStatus::failed(texts::extInNotAvailable));
+        loadExt(slot);
         return;
     }
     const auto& list = plugins.get();
@@ -143,6 +142,7 @@ void TessiroManager::unload(InstrumentSlot& slot, bool saveState) {
         slot.gainNode = false;
         rebuildMIDIRoutes();
         if (engine_) engine_->detach(slot.id);
+        unloadExt(slot);
     }
     slot.loadedName.set("");
     slot.meter.level.set(0);

@@ -147,8 +147,4 @@ void TessiroManager::quit() {
     if (platform_.exitProcess) platform_.exitProcess(0);
 }
 
-void TessiroManager::slotExtChanged(InstrumentSlot&) {
-    // EXT IN capture arrives with its own work; nothing to follow yet.
-}
-
 } // namespace tessiro

@@ -95,6 +95,8 @@ public:
     void unload(InstrumentSlot& slot, bool saveState);
     void slotPluginChanged(InstrumentSlot& slot);
     void slotExtChanged(InstrumentSlot& slot);
+    void loadExt(InstrumentSlot& slot);
+    void unloadExt(InstrumentSlot& slot);
     void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
                      std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
