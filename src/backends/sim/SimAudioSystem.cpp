@@ -134,6 +134,7 @@ private:
 
 std::unique_ptr<InputStream> SimAudioSystem::openInput(std::uint32_t id, InputOpenFailure& failure,
                                                        int& status) {
+    ++openInputCalls;
     SimAudioDevice* d = device(id);
     if (!d || d->description.inputChannels <= 0) {
         failure = InputOpenFailure::selectingInput;

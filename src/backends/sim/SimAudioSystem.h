@@ -57,6 +57,7 @@ public:
     int bindCalls = 0;
     int startCalls = 0;
     int stopCalls = 0;
+    int openInputCalls = 0;
     std::uint32_t boundDevice = 0; // the last device bound successfully
     std::vector<BufferSet> bufferSets;
     bool isStarted() const;
