@@ -5,6 +5,7 @@
 #include "ui/ActivityDot.h"
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"
+#include "ui/ExtSettingsView.h"
 #include "ui/Glyphs.h"
 #include "ui/LevelBar.h"
 #include "ui/MidiInputPicker.h"
@@ -195,6 +196,7 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     observers_.push_back(slot.muted.observe([this](bool on) { mute_->setChecked(on); }));
     observers_.push_back(slot.hold.observe([this](bool on) { hold_->setChecked(on); }));
     observers_.push_back(slot.status.observe([this](const SlotStatus&) { showStatus(); }));
+    observers_.push_back(slot.showExtSettings.observe([this](bool open) { showExtSettings(open); }));
 
     showPlugin();
     showInput();
@@ -204,6 +206,21 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     hold_->setChecked(slot.hold.get());
     showStatus();
     showSettingsButton();
+}
+
+void SlotRow::showExtSettings(bool open) {
+    if (!open) {
+        if (extSettings_) extSettings_->hide();
+        return;
+    }
+    if (!extSettings_) {
+        extSettings_ = new ExtSettingsView(host_, slot_, this);
+        extSettings_->setWindowFlags(Qt::Popup);
+        extSettings_->onHidden = [this] { slot_.showExtSettings.set(false); };
+    }
+    extSettings_->fitHeight();
+    extSettings_->move(window_->mapToGlobal(QPoint(0, window_->height())));
+    extSettings_->show();
 }
 
 void SlotRow::showPlugin() {
