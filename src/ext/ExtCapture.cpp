@@ -13,8 +13,12 @@ std::unique_ptr<ExtCapture> ExtCapture::create(AudioSystem& audio, std::uint32_t
     capture->stream_ = audio.openInput(device, failure, status);
     if (!capture->stream_) {
         switch (failure) {
-        case InputOpenFailure::noAudioSystem: error = ExtError{extSteps::noAudioSystem, -1}; break;
-        case InputOpenFailure::creatingInput: error = ExtError{extSteps::creatingInput, status}; break;
+        case InputOpenFailure::noAudioSystem:
+            error = ExtError{extSteps::noAudioSystem, -1};
+            break;
+        case InputOpenFailure::creatingInput:
+            error = ExtError{extSteps::creatingInput, status};
+            break;
         case InputOpenFailure::selectingInput:
             error = ExtError{extSteps::selectingInput, status};
             break;
@@ -33,9 +37,11 @@ std::unique_ptr<ExtCapture> ExtCapture::create(AudioSystem& audio, std::uint32_t
     }
     capture->sampleRate_ = format.sampleRate;
     capture->channels_ = format.channels;
-    capture->first_ = channels.first >= 0 && channels.first < format.channels ? int(channels.first) : 0;
-    capture->second_ = channels.stereo && capture->first_ + 1 < format.channels ? capture->first_ + 1
-                                                                                : capture->first_;
+    capture->first_ =
+        channels.first >= 0 && channels.first < format.channels ? int(channels.first) : 0;
+    capture->second_ = channels.stereo && capture->first_ + 1 < format.channels
+                           ? capture->first_ + 1
+                           : capture->first_;
     capture->maxFrames_ = std::max(capture->stream_->maximumFrames(), minimumMaxFrames);
     status = capture->stream_->setReceiver(capture->first_, capture->second_, *capture);
     if (status != 0) {

@@ -5,8 +5,7 @@
 namespace tessiro {
 
 std::string ExtChannels::label() const {
-    if (stereo)
-        return "Stereo " + std::to_string(first + 1) + "\u2013" + std::to_string(first + 2);
+    if (stereo) return "Stereo " + std::to_string(first + 1) + "\u2013" + std::to_string(first + 2);
     return "Mono " + std::to_string(first + 1);
 }
 

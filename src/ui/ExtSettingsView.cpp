@@ -41,7 +41,8 @@ ExtSettingsView::ExtSettingsView(TessiroManager& host, InstrumentSlot& slot, QWi
     auto* title = new QLabel(qs(extTexts::title), this);
     title->setFont(Theme::monospace(11, QFont::Medium));
     column->addWidget(title);
-    column->addWidget(wrappedLabel(extTexts::description, Theme::callout(), Theme::secondary(), this));
+    column->addWidget(
+        wrappedLabel(extTexts::description, Theme::callout(), Theme::secondary(), this));
 
     auto row = [&](const Text& text) {
         auto* line = new QHBoxLayout;

@@ -196,7 +196,8 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     observers_.push_back(slot.muted.observe([this](bool on) { mute_->setChecked(on); }));
     observers_.push_back(slot.hold.observe([this](bool on) { hold_->setChecked(on); }));
     observers_.push_back(slot.status.observe([this](const SlotStatus&) { showStatus(); }));
-    observers_.push_back(slot.showExtSettings.observe([this](bool open) { showExtSettings(open); }));
+    observers_.push_back(
+        slot.showExtSettings.observe([this](bool open) { showExtSettings(open); }));
 
     showPlugin();
     showInput();
