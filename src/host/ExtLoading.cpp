@@ -5,6 +5,7 @@
 #include "host/HostTexts.h"
 #include "host/TessiroManager.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ void TessiroManager::loadExt(InstrumentSlot& slot) {
     slot.gainNode = true;
     slot.applyGain();
     slot.loadedName.set("EXT IN · " + chosen.name + " · " + slot.extChannels.get().label());
+    recorder_->updateName(slot.id, "EXT IN " + chosen.name);
     slot.status.set(SlotStatus::running());
     rebuildMIDIRoutes();
     diagnostic(slotLabel(slot) + ": " + slot.loadedName.get());
