@@ -17,6 +17,8 @@ inline constexpr Text deviceSet{" (device set ", " (urządzenie ustawiło "};
 inline constexpr Text pluginNotAvailable{"Plug-in not available on this computer",
                                          "Wtyczka niedostępna w systemie"};
 inline constexpr Text noAudioInput{"No audio input", "Brak wejścia audio"};
+inline constexpr Text invalidSound{"Plug-in output invalid sound – silenced and reset",
+                                   "Wtyczka wydała nieprawidłowy dźwięk – wyciszono i wyzerowano"};
 inline constexpr Text couldNotLoad{"Couldn't load", "Nie udało się załadować"};
 inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (klient): "};
 inline constexpr Text midiErrorPort{"MIDI error (port): ", "Błąd MIDI (port): "};
