@@ -77,6 +77,9 @@ public:
     int openInputs() const;
     int startedInputs() const;
     void setMidiOutput(MidiOutputWriter* writer) { midiOut_ = writer; }
+    // The server transport handed to every following cycle (none when absent). Set it between
+    // cycles only.
+    std::optional<ServerTransport> serverTransport;
     // Called on the cycle's thread right before (true) and after (false) the render callback,
     // inside the render observer's view, so a test can watch what happens inside the callback
     // alone (or make it take a while on the clock).
