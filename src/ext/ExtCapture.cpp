@@ -1,5 +1,7 @@
 #include "ext/ExtCapture.h"
 
+#include "ext/ExtTexts.h"
+
 #include <algorithm>
 
 namespace tessiro {

@@ -1,13 +1,11 @@
 #include "ext/ExtError.h"
 
+#include "ext/ExtTexts.h"
+
 namespace tessiro {
 
-namespace {
-constexpr Text code{"code", "kod"};
-}
-
 std::string ExtError::description() const {
-    return step.str() + " (" + code.str() + " " + std::to_string(status) + ")";
+    return step.str() + " (" + extSteps::code.str() + " " + std::to_string(status) + ")";
 }
 
 } // namespace tessiro

@@ -1,10 +1,10 @@
 #include "ui/ExtSettingsView.h"
 
 #include "host/TessiroManager.h"
-#include "ui/ExtTexts.h"
 #include "ui/NamedComboBox.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -65,18 +65,18 @@ ExtSettingsView::ExtSettingsView(TessiroManager& host, InstrumentSlot& slot, QWi
     column->addWidget(wrappedLabel(extTexts::note, Theme::caption(), Theme::muted(), this));
 
     connect(input_, &QComboBox::activated, this, [this](int index) {
-        QVariant data = input_->itemData(index);
-        slot_.setExtDeviceUID(data.isValid() ? std::optional(data.toString().toStdString())
-                                             : std::nullopt);
+        QVariant uid = input_->itemData(index);
+        slot_.setExtDeviceUID(uid.isValid() ? std::optional(uid.toString().toStdString())
+                                            : std::nullopt);
     });
     connect(channels_, &QComboBox::activated, this, [this](int index) {
         int at = channels_->itemData(index).toInt();
         if (at >= 0 && at < int(shownChannels_.size())) slot_.setExtChannels(shownChannels_[at]);
     });
     connect(output_, &QComboBox::activated, this, [this](int index) {
-        QVariant data = output_->itemData(index);
-        slot_.setMidiOutUID(data.isValid() ? std::optional(std::int32_t(data.toLongLong()))
-                                           : std::nullopt);
+        QVariant uid = output_->itemData(index);
+        slot_.setMidiOutUID(uid.isValid() ? std::optional(std::int32_t(uid.toLongLong()))
+                                          : std::nullopt);
     });
 
     auto all = [this] {

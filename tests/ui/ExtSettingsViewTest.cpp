@@ -104,9 +104,9 @@ TEST_F(ExtSettings, rendersInBothLanguages) {
         auto& view = open();
         QImage shot = view.grab().toImage();
         EXPECT_EQ(shot.width(), ExtSettingsView::width);
-        QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-        ASSERT_TRUE(dir.mkpath("."));
-        QString file = dir.filePath(polish ? "ext-settings-pl.png" : "ext-settings-en.png");
+        QDir shots(QCoreApplication::applicationDirPath() + "/../screenshots");
+        ASSERT_TRUE(shots.mkpath("."));
+        QString file = shots.filePath(polish ? "ext-settings-pl.png" : "ext-settings-en.png");
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
         window_.reset();
     }

@@ -1,5 +1,6 @@
 #include "ext/ExtChannels.h"
 #include "ext/ExtError.h"
+#include "ext/ExtTexts.h"
 #include "util/Lang.h"
 
 #include <gtest/gtest.h>

@@ -125,13 +125,13 @@ TEST_F(ExtSlot, changingTheInputReloadsOnlyThatSlotAndTheMidiOutputReloadsNothin
     h.slot(0).setPluginID(std::string(extInPluginID));
     h.slot(1).setPluginID(idOf(piano));
     startAndLoad();
-    auto* piano = h.slot(1).unit.get();
+    auto* pianoUnit = h.slot(1).unit().get();
     int opened = audio.openInputCalls;
 
     h.slot(0).setExtDeviceUID("iface");
     EXPECT_EQ(audio.openInputCalls, opened + 1);
     EXPECT_EQ(h.slot(0).loadedName.get(), "EXT IN · Interface · Stereo 1–2");
-    EXPECT_EQ(h.slot(1).unit.get(), piano);
+    EXPECT_EQ(h.slot(1).unit().get(), pianoUnit);
     EXPECT_EQ(savedConfigs()[0].extDeviceUID, "iface");
     EXPECT_EQ(audio.openInputs(), 1);
 
@@ -169,7 +169,7 @@ TEST_F(ExtSlot, aFailingCaptureFailsTheSlotWithTheStepAndReleasesIt) {
         auto& s = extIn("iface");
         EXPECT_EQ(s.status.get(), SlotStatus::failed(c.text));
         EXPECT_TRUE(logged("Slot 1: EXT IN – " + c.text)) << c.text;
-        EXPECT_FALSE(s.extNode);
+        EXPECT_FALSE(s.extNode());
         EXPECT_EQ(audio.openInputs(), 0) << c.text;
         EXPECT_EQ(s.extDeviceUID.get(), "iface");
         host->stop();
@@ -189,7 +189,7 @@ TEST_F(ExtSlot, stoppingReleasesTheCaptureAndLeavesTheSlotIdle) {
     auto& s = extIn("iface");
     host->stop();
     EXPECT_EQ(audio.openInputs(), 0);
-    EXPECT_FALSE(s.extCapture);
+    EXPECT_FALSE(s.extCapture());
     EXPECT_EQ(s.status.get(), SlotStatus::idle());
     host->start();
     EXPECT_EQ(s.status.get(), SlotStatus::running());
