@@ -14,8 +14,7 @@ inline constexpr Text configurationChangedClickStart{
     "Urządzenie audio zmieniło konfigurację – kliknij Start"};
 inline constexpr Text latencyFormat{"≈ %.1f ms at %.1f kHz", "≈ %.1f ms przy %.1f kHz"};
 inline constexpr Text deviceSet{" (device set ", " (urządzenie ustawiło "};
-inline constexpr Text extInNotAvailable{"EXT IN is not available yet",
-                                        "EXT IN nie jest jeszcze dostępne"};
+inline constexpr Text noAudioInput{"No audio input", "Brak wejścia audio"};
 inline constexpr Text invalidSound{"Plug-in output invalid sound – silenced and reset",
                                    "Wtyczka wydała nieprawidłowy dźwięk – wyciszono i wyzerowano"};
 inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (klient): "};

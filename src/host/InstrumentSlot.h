@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/ExtChannels.h"
+#include "ext/ExtChannels.h"
 #include "host/MeterState.h"
 #include "host/SlotStatus.h"
 #include "platform/PluginHost.h"
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace tessiro {
+
+class ExtCapture;
 
 // One of the eight rows as a model: what it plays, its MIDI input and channel, level, mute,
 // hold and EXT IN choices; its status, meter and saved sound; the instrument while loaded.
@@ -75,6 +77,9 @@ public:
     const std::shared_ptr<PluginInstance>& extNode() const { return extNode_; }
     void setUnit(std::shared_ptr<PluginInstance> unit) { unit_ = std::move(unit); }
     void setExtNode(std::shared_ptr<PluginInstance> node) { extNode_ = std::move(node); }
+    // The input capture that feeds the EXT IN source, while loaded.
+    const std::shared_ptr<ExtCapture>& extCapture() const { return extCapture_; }
+    void setExtCapture(std::shared_ptr<ExtCapture> capture) { extCapture_ = std::move(capture); }
     // The slot's gain stage is in the engine exactly while an instrument is.
     bool gainNode() const { return unit_ || extNode_; }
     // The gain the stage should have: -96 dB when muted.
@@ -109,6 +114,7 @@ private:
 
     std::shared_ptr<PluginInstance> unit_;
     std::shared_ptr<PluginInstance> extNode_;
+    std::shared_ptr<ExtCapture> extCapture_;
     std::optional<PlistDictionary> savedState_;
     std::int64_t loadToken_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "host/Catalogue.h"
 #include "host/EngineLifecycle.h"
+#include "host/ExtLoading.h"
 #include "host/HostTexts.h"
 #include "host/MidiEndpoints.h"
 #include "host/StateFiles.h"
@@ -40,9 +41,9 @@ std::string slotLabel(const InstrumentSlot& slot) {
 
 PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              const Catalogue& catalogue, EngineLifecycle& lifecycle,
-                             MidiEndpoints& midi, TransportClock& transport)
+                             MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport) {}
+      transport_(transport), ext_(ext) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -78,8 +79,7 @@ void PluginLoading::load(InstrumentSlot& slot) {
         return;
     }
     if (id == extInPluginID) {
-        // EXT IN capture comes with its own work; until then the slot says why it is silent.
-        slot.setStatus(SlotStatus::failed(texts::extInNotAvailable));
+        ext_.load(slot);
         return;
     }
     const auto& list = catalogue_.plugins.get();
@@ -169,6 +169,7 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
         slot.setExtNode(nullptr);
         midi_.rebuildMIDIRoutes();
         if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
+        ext_.unload(slot);
     }
     slot.setLoadedName("");
     slot.meter.level.set(0);

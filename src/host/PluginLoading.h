@@ -15,18 +15,20 @@ namespace tessiro {
 
 class Catalogue;
 class EngineLifecycle;
+class ExtLoading;
 class MidiEndpoints;
 class PluginInstance;
 class TransportClock;
 struct Platform;
 
 // Puts instruments into the running engine and takes them out, and keeps their sounds: the
-// instantiation of each slot's plug-in (with its load token), and the slot state files in the
-// state folder. Main thread.
+// instantiation of each slot's plug-in (with its load token; EXT IN slots go to ExtLoading),
+// and the slot state files in the state folder. Main thread.
 class PluginLoading {
 public:
     PluginLoading(const Platform& platform, const Slots& slots, const Catalogue& catalogue,
-                  EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport);
+                  EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport,
+                  ExtLoading& ext);
 
     void load(InstrumentSlot& slot);
     void unload(InstrumentSlot& slot, bool saveState);
@@ -56,6 +58,7 @@ private:
     EngineLifecycle& lifecycle_;
     MidiEndpoints& midi_;
     TransportClock& transport_;
+    ExtLoading& ext_;
     Lifetime life_;
 };
 

@@ -39,7 +39,8 @@ TessiroManager::TessiroManager(Platform platform)
                                recorder_.get(), [this](const std::string& text) { report(text); }),
       lifecycle_(platform_, slots_, devices_, midi_, load_, transport_, *recorder_,
                  [this](const std::string& text) { report(text); }),
-      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_),
+      extLoading_(platform_, devices_, lifecycle_, midi_, *recorder_, [this] { saveConfig(); }),
+      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_, extLoading_),
       setups_(
           platform_, slots_, lifecycle_, loading_, midi_,
           [this](const std::string& text) { report(text); }, [this] { saveConfig(); }),
@@ -234,8 +235,10 @@ void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
     loading_.slotPluginChanged(slot);
 }
 
-void TessiroManager::slotExtChanged(InstrumentSlot&) {
-    // EXT IN capture arrives with its own work; nothing to follow yet.
+void TessiroManager::slotExtChanged(InstrumentSlot& slot) {
+    markSetupModified();
+    saveConfig();
+    if (isRunning && slot.pluginID.get() == extInPluginID) load(slot);
 }
 
 } // namespace tessiro

@@ -4,6 +4,7 @@
 #include "host/DeviceInfo.h"
 #include "host/DeviceLists.h"
 #include "host/EngineLifecycle.h"
+#include "host/ExtLoading.h"
 #include "host/InstrumentSlot.h"
 #include "host/MeterState.h"
 #include "host/MidiEndpoints.h"
@@ -34,8 +35,8 @@ class SessionRecorder;
 // The one central host object. It owns the eight slots, their configurations (kept under
 // "slots"), the computer keyboard's preferences and the companions created with it (the
 // session recorder, the load monitor), and composes the owners of everything else: the
-// catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in loading and
-// the setups. The observables views use are the owners' own, named here; the
+// catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in and EXT IN
+// loading and the setups. The observables views use are the owners' own, named here; the
 // operations pass on to the owner that holds them. Main thread.
 class TessiroManager {
 public:
@@ -56,6 +57,7 @@ private:
     DeviceLists devices_;
     MidiEndpoints midi_;
     EngineLifecycle lifecycle_;
+    ExtLoading extLoading_;
     PluginLoading loading_;
     SetupOperations setups_;
     ComputerKeyboard keyboard_;

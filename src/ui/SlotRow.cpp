@@ -5,6 +5,7 @@
 #include "ui/ActivityDot.h"
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"
+#include "ui/ExtSettingsView.h"
 #include "ui/Glyphs.h"
 #include "ui/LevelBar.h"
 #include "ui/MidiInputPicker.h"
@@ -215,6 +216,23 @@ void SlotRow::observeSlot() {
         slot_.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
     observers_.push_back(slot_.gainDb.observe([this](float) { showLevel(); }));
     observers_.push_back(slot_.status.observe([this](const SlotStatus&) { showStatus(); }));
+    observers_.push_back(
+        slot_.showExtSettings.observe([this](bool open) { showExtSettings(open); }));
+}
+
+void SlotRow::showExtSettings(bool open) {
+    if (!open) {
+        if (extSettings_) extSettings_->hide();
+        return;
+    }
+    if (!extSettings_) {
+        extSettings_ = new ExtSettingsView(host_, slot_, this);
+        extSettings_->setWindowFlags(Qt::Popup);
+        extSettings_->onHidden = [this] { slot_.setShowExtSettings(false); };
+    }
+    extSettings_->fitHeight();
+    extSettings_->move(window_->mapToGlobal(QPoint(0, window_->height())));
+    extSettings_->show();
 }
 
 void SlotRow::showPlugin() {

@@ -17,6 +17,7 @@ namespace tessiro {
 
 class ActivityDot;
 class ChannelPicker;
+class ExtSettingsView;
 class InstrumentSlot;
 class LevelBar;
 class MidiInputPicker;
@@ -52,6 +53,7 @@ public:
     StatusIcon* statusIcon() const { return statusIcon_; }
     QToolButton* windowButton() const { return window_; }
     QToolButton* clearButton() const { return clear_; }
+    ExtSettingsView* extSettings() const { return extSettings_; } // null until first opened
 
     // "+0 dB", "-6 dB", "+12 dB".
     static QString levelString(float db);
@@ -69,6 +71,7 @@ private:
     void showLevel();
     void showStatus();
     void showSettingsButton();
+    void showExtSettings(bool open);
 
     TessiroManager& host_;
     InstrumentSlot& slot_;
@@ -86,6 +89,7 @@ private:
     StatusIcon* statusIcon_;
     QToolButton* window_;
     QToolButton* clear_;
+    ExtSettingsView* extSettings_ = nullptr;
     bool syncingLevel_ = false;
     std::vector<Connection> observers_;
 };

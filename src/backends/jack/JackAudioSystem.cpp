@@ -207,4 +207,21 @@ bool JackAudioSystem::setRenderObserver(RenderObserver* observer) {
     return true;
 }
 
+std::unique_ptr<InputStream> JackAudioSystem::openInput(std::uint32_t device,
+                                                        InputOpenFailure& failure, int& status) {
+    jack_client_t* client = backend_.client();
+    const std::string* uid = uidFor(device);
+    std::vector<std::string> capture;
+    if (client && uid) {
+        for (Device& d : readDevices(client))
+            if (d.uid == *uid) capture = std::move(d.capture);
+    }
+    if (client && capture.empty()) {
+        failure = InputOpenFailure::selectingInput;
+        status = unknownDevice;
+        return nullptr;
+    }
+    return JackInputStream::open(backend_, inputs_, std::move(capture), failure, status);
+}
+
 } // namespace tessiro

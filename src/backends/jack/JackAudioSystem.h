@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/jack/JackBackend.h"
+#include "backends/jack/JackInputStream.h"
 #include "platform/AudioSystem.h"
 
 #include <map>
@@ -36,6 +37,8 @@ public:
     void setConfigurationChangeHandler(std::function<void()> handler) override;
     void setOverloadHandler(std::function<void()> handler) override;
     bool setRenderObserver(RenderObserver* observer) override;
+    std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
+                                           int& status) override;
 
 private:
     struct Device {
@@ -57,6 +60,7 @@ private:
     std::uint64_t startedGeneration_ = 0;
     std::vector<std::pair<std::string, std::string>> connections_; // made by start()
     std::function<void()> configurationChanged_;
+    JackInputSet inputs_{backend_};
 };
 
 } // namespace tessiro

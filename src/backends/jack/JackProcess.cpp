@@ -34,6 +34,7 @@ void JackProcess::attach(jack_client_t* client, jack_port_t* left, jack_port_t* 
 void JackProcess::detach() {
     callback_.store(nullptr);
     midiPorts_.publish(nullptr);
+    inputs_.publish(nullptr);
     client_ = nullptr;
     master_[0] = master_[1] = nullptr;
 }
@@ -61,14 +62,43 @@ void JackProcess::publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports) {
     midiPorts_.publish(std::move(ports));
 }
 
-bool JackProcess::waitForRetiredMidiPorts() {
+namespace {
+
+template <class T> bool waitForRetired(RealtimeSnapshot<T>& snapshot) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
-        midiPorts_.collect();
-        if (!midiPorts_.hasRetired()) return true;
+        snapshot.collect();
+        if (!snapshot.hasRetired()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+} // namespace
+
+bool JackProcess::waitForRetiredMidiPorts() {
+    return waitForRetired(midiPorts_);
+}
+
+void JackProcess::publishInputs(std::unique_ptr<const JackInputs> inputs) {
+    inputs_.publish(std::move(inputs));
+}
+
+bool JackProcess::waitForRetiredInputs() {
+    return waitForRetired(inputs_);
+}
+
+// Render thread: never blocks or allocates. The EXT IN input callback of each capture.
+void JackProcess::deliverInputs(jack_nframes_t frames) noexcept {
+    const JackInputs* set = inputs_.acquire();
+    if (set) {
+        for (const auto& input : set->inputs) {
+            auto* left = static_cast<const float*>(jack_port_get_buffer(input.left, frames));
+            auto* right = static_cast<const float*>(jack_port_get_buffer(input.right, frames));
+            input.receiver->captured(left, right, frames);
+        }
+    }
+    inputs_.release();
 }
 
 int JackProcess::processCallback(jack_nframes_t frames, void* self) {
@@ -94,6 +124,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     const JackMidiPorts* ports = midiPorts_.acquire();
     std::size_t midiCount = ports ? gatherMidi(*ports, frames) : 0;
     prepareMidiOutputs(ports, frames);
+    deliverInputs(frames);
 
     auto* left = static_cast<float*>(jack_port_get_buffer(master_[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(master_[1], frames));

@@ -25,6 +25,16 @@ struct JackMidiPorts {
     std::vector<jack_port_t*> outputs;
 };
 
+// Tessiro's EXT IN capture ports as the process thread sees them; replaced as a whole.
+struct JackInputs {
+    struct Input {
+        jack_port_t* left = nullptr;
+        jack_port_t* right = nullptr;
+        InputReceiver* receiver = nullptr;
+    };
+    std::vector<Input> inputs;
+};
+
 // Everything the JACK process thread touches, in one place. The main thread attaches it to a
 // client before activation, hands render callbacks and port sets over, and detaches it once the
 // client is closed.
@@ -56,10 +66,16 @@ public:
     // Main thread: true once the process thread holds no replaced set (waits a bounded time).
     bool waitForRetiredMidiPorts();
 
+    // Main thread: the captures handed their input at the start of every cycle, before the
+    // render callback. A replaced set is no longer read once waitForRetiredInputs() says so.
+    void publishInputs(std::unique_ptr<const JackInputs> inputs);
+    bool waitForRetiredInputs();
+
     static int processCallback(jack_nframes_t frames, void* self);
 
 private:
     int process(jack_nframes_t frames) noexcept;
+    void deliverInputs(jack_nframes_t frames) noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
     void prepareMidiOutputs(const JackMidiPorts* ports, jack_nframes_t frames) noexcept;
     std::int64_t advanceFrameTime() noexcept;
@@ -69,6 +85,7 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* master_[2] = {nullptr, nullptr};
     RealtimeSnapshot<JackMidiPorts> midiPorts_;
+    RealtimeSnapshot<JackInputs> inputs_;
 
     // stopRendering() clears callback_ and then waits while inCallback_ is set; process() sets
     // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one

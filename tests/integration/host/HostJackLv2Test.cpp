@@ -60,6 +60,10 @@ public:
     void setOverloadHandler(std::function<void()> handler) override {
         inner_.setOverloadHandler(std::move(handler));
     }
+    std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
+                                           int& status) override {
+        return inner_.openInput(device, failure, status);
+    }
     bool setRenderObserver(RenderObserver* observer) override {
         inner_.setRenderObserver(nullptr); // the render thread lets go of the previous one
         observerCounter_.inner = observer;
