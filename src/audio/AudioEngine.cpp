@@ -156,31 +156,33 @@ void AudioEngine::setGainDb(int slot, float db) {
     impl_->slots[std::size_t(slot)]->gain.store(word.pack(), std::memory_order_release);
 }
 
-void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
+bool AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
     assert(validSlot(slot));
-    if (!validSlot(slot)) return fn();
+    if (!validSlot(slot)) return false;
     auto& pauseDepth = impl_->slots[std::size_t(slot)]->pauseDepth;
     // Sequentially consistent, crossing the render thread's epoch increment and pause read:
     // either a cycle already under way is seen here (odd epoch) and waited for, or every cycle
-    // that starts later sees the pause.
+    // that starts later sees the pause. An even epoch also covers a render thread that is not
+    // cycling at all.
     pauseDepth.fetch_add(1);
+    struct Resume {
+        std::atomic<int>& depth;
+        ~Resume() { depth.fetch_sub(1); }
+    } resume{pauseDepth};
     std::uint64_t epoch = impl_->renderEpoch.load();
     if (epoch % 2 == 1) {
         auto deadline = std::chrono::steady_clock::now() + pauseWaitLimit;
         while (impl_->renderEpoch.load() == epoch) {
             if (std::chrono::steady_clock::now() > deadline) {
                 diagnostic("Slot " + std::to_string(slot + 1) +
-                           ": wątek audio nie zwolnił instrumentu");
-                break;
+                           ": wątek audio nie zwolnił instrumentu, zostaje obecny dźwięk");
+                return false;
             }
             std::this_thread::sleep_for(pauseWaitStep);
         }
     }
-    struct Resume {
-        std::atomic<int>& depth;
-        ~Resume() { depth.fetch_sub(1); }
-    } resume{pauseDepth};
     fn();
+    return true;
 }
 
 bool AudioEngine::waitForCycle(double timeoutSeconds) {

@@ -51,8 +51,9 @@ public:
     bool isAttached(int slot) const;
     void setGainDb(int slot, float db);
     // Runs fn while the render thread leaves that slot alone (silent meanwhile), e.g. to
-    // restore a state into a running instance.
-    void withSlotPaused(int slot, const std::function<void()>& fn);
+    // restore a state into a running instance. False, with fn never run, when the render thread
+    // stays inside a cycle too long to be sure it left the slot: fn never overlaps a render.
+    bool withSlotPaused(int slot, const std::function<void()>& fn);
     // Main thread: waits until a whole cycle has run after this call, so that what the main
     // thread queued for the render thread has been acted on. False when no cycle came in time
     // (the audio system is not cycling).
