@@ -250,12 +250,13 @@ void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexce
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
     for (std::uint32_t offset = 0; offset < frames; offset += piece) {
         const std::uint32_t length = std::min(piece, frames - offset);
-        runPiece(offset, length, offset + length == frames, left, right);
+        runPiece(offset, length, left, right);
     }
-    pending_->clear();
+    // Events at or past the end wait for the next call, which starts where this one ended.
+    pending_->advance(frames);
 }
 
-void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
+void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,
                            float* right) noexcept {
     for (auto& input : atomInputs_)
         input->clear();
@@ -265,10 +266,9 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last
         LV2_ATOM_SEQUENCE_FOREACH(pending_->sequence(), event) {
             const std::int64_t at = event->time.frames;
             if (at < begin) continue;
-            // Events past the cycle play at its last frame rather than never.
-            if (at >= end && !last) break;
-            midiInput_->insert(std::min(at, end - 1) - begin, event->body.type,
-                               LV2_ATOM_BODY_CONST(&event->body), event->body.size);
+            if (at >= end) break;
+            midiInput_->insert(at - begin, event->body.type, LV2_ATOM_BODY_CONST(&event->body),
+                               event->body.size);
         }
     }
     for (auto& output : atomOutputs_)

@@ -82,8 +82,7 @@ private:
     // Render thread: never blocks or allocates.
     void applyControlChanges() noexcept;
     // Render thread: never blocks or allocates.
-    void runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
-                  float* right) noexcept;
+    void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
     const ControlPort* findControl(std::string_view symbol) const;
     static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
