@@ -79,9 +79,11 @@ void TessiroManager::instantiate(const PluginInfo& info, InstrumentSlot& slot, b
         info.componentDescription, outOfProcess, rate,
         [this, life, &loop, slotId, info, outOfProcess, token, inProcessError](
             std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
-            // Any thread: only hand the result to the main thread.
-            std::shared_ptr<PluginInstance> unit(std::move(created));
-            loop.post([this, life, slotId, info, outOfProcess, token, unit, error, inProcessError] {
+            // Any thread: only hand the result to the main thread. Moved, so the task holds the
+            // one reference and the instance dies on the main thread even when nobody wants it.
+            loop.post([this, life, slotId, info, outOfProcess, token,
+                       unit = std::shared_ptr<PluginInstance>(std::move(created)), error,
+                       inProcessError] {
                 if (!life.lock()) return;
                 InstrumentSlot& s = this->slot(slotId);
                 if (token != s.loadToken || !isRunning) return;
