@@ -107,8 +107,10 @@ void TessiroManager::loadSetup(int index) {
         } else if (samePlugin && s->unit) {
             // Only the sound changes: the running instance stays, the other slots play on.
             if (state) {
-                auto unit = s->unit;
-                engine_->withSlotPaused(s->id, [&] { unit->setFullState(*state); });
+                // Parsed first: the slot is paused only for applying it, not while the parse
+                // waits for another slot's loading.
+                auto apply = s->unit->prepareFullState(*state);
+                engine_->withSlotPaused(s->id, apply);
             }
         } else {
             load(*s);

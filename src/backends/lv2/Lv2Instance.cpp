@@ -348,6 +348,10 @@ std::optional<PlistDictionary> Lv2Instance::fullState() {
 }
 
 void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
+    prepareFullState(dictionary)();
+}
+
+std::function<void()> Lv2Instance::prepareFullState(const PlistDictionary& dictionary) {
     auto field = [&](const char* key) -> const std::string* {
         auto found = dictionary.find(key);
         return found == dictionary.end() ? nullptr : found->second.get<std::string>();
@@ -356,27 +360,32 @@ void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
     const std::string* serialised = field(stateKey);
     if (uri && *uri != uri_) {
         diagnostic("Wtyczka " + name_ + ": stan innej wtyczki, zostaje obecny dźwięk");
-        return;
+        return [] {};
     }
     if (!uri || !serialised || !isStateTextFor(*serialised, uri_)) {
         diagnostic("Wtyczka " + name_ + ": stan uszkodzony, zostaje obecny dźwięk");
-        return;
+        return [] {};
     }
 
     UridMap& urids = UridMap::shared();
-    auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
-    std::lock_guard lock(world_->mutex());
-    LilvState* state =
-        lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str());
-    if (!state) return;
-    const LilvNode* appliesTo = lilv_state_get_plugin_uri(state);
-    if (appliesTo && uri_ == lilv_node_as_uri(appliesTo)) {
+    std::shared_ptr<LilvState> state;
+    {
+        // Parsing reads the world, which another instance's creation may hold a while.
+        std::lock_guard lock(world_->mutex());
+        state.reset(
+            lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str()),
+            &lilv_state_free);
+    }
+    if (!state) return [] {};
+    const LilvNode* appliesTo = lilv_state_get_plugin_uri(state.get());
+    if (!appliesTo || uri_ != lilv_node_as_uri(appliesTo)) return [] {};
+    return [this, state] {
+        auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
         // Control changes still queued belong to the sound being replaced.
         generation_.fetch_add(1, std::memory_order_acq_rel);
-        lilv_state_restore(state, instance_, &Lv2Instance::setPortValue, this, 0,
+        lilv_state_restore(state.get(), instance_, &Lv2Instance::setPortValue, this, 0,
                            features_->forState());
-    }
-    lilv_state_free(state);
+    };
 }
 
 } // namespace tessiro

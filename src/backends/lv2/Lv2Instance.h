@@ -49,6 +49,8 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    // Parses under the plug-in world's lock; what it returns restores without that lock.
+    std::function<void()> prepareFullState(const PlistDictionary& state) override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
