@@ -116,7 +116,7 @@ void TessiroManager::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
                    " Hz – mikser przeliczy");
     }
-    engine_->attach(slot.id, unit);
+    engine_->attach(slot.id, unit, slot.muted ? -96.0f : slot.gainDb.get());
     slot.unit = unit;
     slot.gainNode = true;
     slot.applyGain();

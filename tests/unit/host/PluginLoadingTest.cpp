@@ -246,3 +246,32 @@ TEST_F(PluginLoading, anInstanceNobodyWantsAnyMoreIsDestroyedOnTheMainThread) {
     ASSERT_TRUE(destroyedOn);
     EXPECT_EQ(*destroyedOn, std::this_thread::get_id());
 }
+
+TEST_F(PluginLoading, aMutedSlotIsNeverHeardAtFullLevelWhileItsPlugInArrives) {
+    auto loud = component(0x4C4F5544, "Acme", "Loud");
+    plugins.addInstrument(loud, SimPluginBehaviour::making([](double) {
+                              return std::make_unique<ConstantInstrument>(1.f);
+                          }));
+    auto& h = make();
+    h.slot(0).setMuted(true);
+    h.start();
+    std::atomic<bool> done{false};
+    std::atomic<float> loudest{0};
+    // Cycles run all the while, so that one may fall between any two steps of attaching.
+    std::thread renderThread([&] {
+        while (!done.load()) {
+            audio.runCycle(16);
+            for (std::uint32_t f = 0; f < 16; ++f)
+                loudest.store(std::max(loudest.load(), std::abs(audio.outputLeft()[f])));
+        }
+    });
+    for (int i = 0; i < 300 && loudest.load() < 0.5f; ++i) {
+        h.slot(0).setPluginID(idOf(loud));
+        loop.runPending();
+        h.slot(0).setPluginID(idOf(organ));
+        loop.runPending();
+    }
+    done.store(true);
+    renderThread.join();
+    EXPECT_LT(loudest.load(), 1e-3f);
+}
