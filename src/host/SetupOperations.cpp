@@ -172,8 +172,8 @@ void TessiroManager::renameSelectedSetup() {
     if (!setup) return;
     auto name = askName(renameTitle.str() + std::to_string(i + 1), "", setup->name, renameButton);
     if (!name) return;
-    setup->name = *name;
-    writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup));
+    // Only the name changes: every sound stays in the file byte for byte.
+    renameSetup(stateFolder(), i, *name);
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);

@@ -34,6 +34,14 @@ std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+bool renameSetup(const std::filesystem::path& stateFolder, int index, const std::string& name) {
+    auto bytes = readWholeFile(setupFile(stateFolder, index));
+    if (!bytes) return false;
+    auto renamed = renameSetupFile(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
+    return renamed && writeFileAtomically(setupFile(stateFolder, index), *renamed);
+}
+
 std::array<std::optional<std::string>, setupPlaceCount>
 loadSetupNames(const std::filesystem::path& stateFolder) {
     std::array<std::optional<std::string>, setupPlaceCount> names;

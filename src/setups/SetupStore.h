@@ -20,6 +20,9 @@ std::filesystem::path setupFile(const std::filesystem::path& stateFolder, int in
 bool writeSetup(const std::filesystem::path& stateFolder, int index, const SetupFile& setup);
 // Absent when the file is missing or unreadable.
 std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int index);
+// Gives the stored setup another name and keeps everything else as it is in the file. False
+// when the file is missing or unreadable, or cannot be replaced.
+bool renameSetup(const std::filesystem::path& stateFolder, int index, const std::string& name);
 
 // The names on the ten setup buttons; absent for a missing or unreadable file.
 std::array<std::optional<std::string>, setupPlaceCount>
