@@ -34,6 +34,13 @@ TessiroManager::TessiroManager(Platform platform)
     loadStatesFromDisk();
     readPreferences();
     platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));
+    // Device MIDI while stopped takes the keyboard's way: the dots flash, notes are traced.
+    platform_.audio.setStoppedMidiHandler(
+        [this, life = std::weak_ptr<int>(life_)](const MidiInputEvent& event) {
+            if (!life.lock() || engine_) return;
+            router_.forwardFromMainThread(event.status, event.data1, event.data2, event.sourceTag);
+            pumpRouterWhileStopped();
+        });
 
     scanPlugins();
     refreshOutputDevices();
@@ -52,6 +59,7 @@ TessiroManager::TessiroManager(Platform platform)
 }
 
 TessiroManager::~TessiroManager() {
+    platform_.audio.setStoppedMidiHandler({});
     stopTimers();
     if (engine_) engine_->stop();
     engine_.reset();

@@ -97,6 +97,9 @@ public:
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
     // Called on a non-render thread for every overload (dropout) the system reports.
     virtual void setOverloadHandler(std::function<void()> handler) = 0;
+    // Main thread: called with each channel message a source sent while no output stream ran,
+    // which no render callback was there to take, in arrival order.
+    virtual void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) = 0;
 };
 
 } // namespace tessiro

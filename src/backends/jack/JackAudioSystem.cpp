@@ -30,6 +30,7 @@ JackAudioSystem::~JackAudioSystem() {
     backend_.setConfigurationChangedHandler({});
     backend_.setClientGoneHandler({});
     backend_.setOverloadHandler({});
+    backend_.setStoppedMidiHandler({});
 }
 
 std::vector<JackAudioSystem::Device> JackAudioSystem::readDevices(jack_client_t* client) const {
@@ -199,6 +200,10 @@ void JackAudioSystem::setConfigurationChangeHandler(std::function<void()> handle
 
 void JackAudioSystem::setOverloadHandler(std::function<void()> handler) {
     backend_.setOverloadHandler(std::move(handler));
+}
+
+void JackAudioSystem::setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) {
+    backend_.setStoppedMidiHandler(std::move(handler));
 }
 
 } // namespace tessiro

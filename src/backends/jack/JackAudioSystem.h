@@ -35,6 +35,7 @@ public:
 
     void setConfigurationChangeHandler(std::function<void()> handler) override;
     void setOverloadHandler(std::function<void()> handler) override;
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override;
 
 private:
     struct Device {

@@ -10,10 +10,27 @@
 namespace tessiro {
 
 JackBackend::JackBackend(MainLoop& loop)
-    : loop_(loop), alive_(std::make_shared<JackBackend*>(this)) {}
+    : loop_(loop), alive_(std::make_shared<JackBackend*>(this)) {
+    stoppedMidiThread_ = std::thread([this] {
+        for (;;) {
+            MidiInputEvent event;
+            process_.waitForStoppedMidi(event);
+            if (event.status == 0) {
+                if (ending_.load()) return;
+                continue;
+            }
+            postToMain([event](JackBackend& backend) {
+                if (backend.stoppedMidi_) backend.stoppedMidi_(event);
+            });
+        }
+    });
+}
 
 JackBackend::~JackBackend() {
     close(); // joins JACK's threads: no callback runs after this
+    ending_.store(true);
+    process_.wakeStoppedMidi();
+    stoppedMidiThread_.join();
     alive_.reset();
 }
 
@@ -144,6 +161,10 @@ void JackBackend::setMidiSetupChangedHandler(std::function<void()> handler) {
 void JackBackend::setOverloadHandler(std::function<void()> handler) {
     std::lock_guard guard(overloadMutex_);
     overload_ = std::move(handler);
+}
+
+void JackBackend::setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) {
+    stoppedMidi_ = std::move(handler);
 }
 
 void JackBackend::postToMain(std::function<void(JackBackend&)> work) {

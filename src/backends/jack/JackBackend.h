@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace tessiro {
@@ -59,6 +60,8 @@ public:
     void setMidiSetupChangedHandler(std::function<void()> handler);
     // JACK's notification thread: an xrun.
     void setOverloadHandler(std::function<void()> handler);
+    // Main thread: MIDI that came in while nothing rendered (JackProcess).
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler);
 
 private:
     bool open();
@@ -108,6 +111,10 @@ private:
 
     std::mutex watchedMutex_; // main thread edits, notification thread checks
     std::set<std::pair<std::string, std::string>> watched_;
+
+    std::function<void(const MidiInputEvent&)> stoppedMidi_;
+    std::atomic<bool> ending_{false};
+    std::thread stoppedMidiThread_; // hands the process thread's stopped MIDI to the main loop
 };
 
 } // namespace tessiro

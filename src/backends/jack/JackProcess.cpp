@@ -112,6 +112,9 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     } else {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);
+        // Nothing routes it here, but a stopped host still shows and traces what comes in.
+        for (std::size_t i = 0; i < midiCount; ++i)
+            stoppedMidi_.try_enqueue(events_[i]);
     }
     inCallback_.store(false);
 

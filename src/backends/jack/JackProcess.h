@@ -4,6 +4,7 @@
 #include "util/RealtimeSnapshot.h"
 
 #include <jack/jack.h>
+#include <readerwriterqueue/readerwriterqueue.h>
 
 #include <array>
 #include <atomic>
@@ -53,6 +54,11 @@ public:
     // Main thread: true once the process thread holds no replaced set (waits a bounded time).
     bool waitForRetiredMidiPorts();
 
+    // MIDI that arrived while no render callback ran; one consumer thread. An event with
+    // status 0 is never received: wakeStoppedMidi() pushes it once no process thread runs.
+    void waitForStoppedMidi(MidiInputEvent& event) { stoppedMidi_.wait_dequeue(event); }
+    void wakeStoppedMidi() { stoppedMidi_.try_enqueue(MidiInputEvent{}); }
+
     static int processCallback(jack_nframes_t frames, void* self);
 
 private:
@@ -73,6 +79,8 @@ private:
     std::atomic<RenderCallback*> callback_{nullptr};
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
+    // Producer: the process thread (once none runs, wakeStoppedMidi()).
+    moodycamel::BlockingReaderWriterQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
 
     // Process thread only.
     std::array<MidiInputEvent, maxMidiEvents> events_{};

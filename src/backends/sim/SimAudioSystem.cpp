@@ -86,8 +86,15 @@ void SimAudioSystem::setInput(std::vector<std::vector<float>> channels) {
 }
 
 bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> midi) {
-    std::lock_guard guard(streamMutex_);
-    if (!callback_) return false;
+    std::unique_lock guard(streamMutex_);
+    if (!callback_) {
+        guard.unlock();
+        if (stoppedMidi_) {
+            for (const auto& event : midi)
+                stoppedMidi_(event);
+        }
+        return false;
+    }
     // Resizing to the size already held allocates nothing: steady cycles stay allocation-free.
     left_.assign(frames, 0.f);
     right_.assign(frames, 0.f);

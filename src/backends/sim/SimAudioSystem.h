@@ -86,6 +86,10 @@ public:
     void setConfigurationChangeHandler(std::function<void()> handler) override {
         configurationChanged_ = std::move(handler);
     }
+    // runCycle() while stopped hands its MIDI to this handler, on the calling thread.
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
+        stoppedMidi_ = std::move(handler);
+    }
     void setOverloadHandler(std::function<void()> handler) override {
         overloaded_ = std::move(handler);
     }
@@ -99,6 +103,7 @@ private:
     std::uint32_t defaultInput_ = 0;
     std::function<void()> configurationChanged_;
     std::function<void()> overloaded_;
+    std::function<void(const MidiInputEvent&)> stoppedMidi_;
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap
     RenderCallback* callback_ = nullptr;

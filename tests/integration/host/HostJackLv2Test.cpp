@@ -59,6 +59,9 @@ public:
     void setOverloadHandler(std::function<void()> handler) override {
         inner_.setOverloadHandler(std::move(handler));
     }
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
+        inner_.setStoppedMidiHandler(std::move(handler));
+    }
 
     std::uint64_t cycles() const { return counter_.cycles.load(); }
     std::uint64_t allocations() const { return counter_.allocations.load(); }

@@ -219,3 +219,19 @@ TEST_F(HostJack, aNoteIsRenderedInTheCycleItArrivesInAtItsOwnFrame) {
     }
     EXPECT_TRUE(exact) << misses.str();
 }
+
+TEST_F(HostJack, aKeyboardsNoteWhileStoppedStillFlashesTheMidiDot) {
+    const std::string name = JackTestClient::uniqueName("stoppedkeys");
+    auto& h = make();
+    auto keys = makeKeyboard(name);
+    ASSERT_TRUE(loop().waitUntil(
+        [&] { return listsSource(sourceUID(name)) && connectedToTessiro(*keys, "out"); }));
+    ASSERT_FALSE(h.isRunning.get());
+    // A connection takes a cycle or two to reach the graph: a note sent before is lost.
+    bool lit = false;
+    for (int attempt = 0; attempt < 20 && !lit; ++attempt) {
+        keys->sendMidi({{0, 0, a4On}});
+        lit = loop().waitUntil([&] { return h.activity.midi.get(); }, 0.5);
+    }
+    EXPECT_TRUE(lit);
+}
