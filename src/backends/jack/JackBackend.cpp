@@ -248,7 +248,10 @@ void JackBackend::onPortRegistration(jack_port_id_t id, int registered, void* se
     jack_port_t* port = jack_port_by_id(client, id);
     if (!port || jack_port_is_mine(client, port)) return;
     backend->postMidiSetupChanged();
-    if (!registered) {
+    // Only audio ports make a device: a sound card's client may own MIDI ports too (JACK's ALSA
+    // MIDI bridge), and a keyboard unplugged from it must not restart the engine.
+    const char* type = jack_port_type(port);
+    if (!registered && type && std::strcmp(type, JACK_DEFAULT_AUDIO_TYPE) == 0) {
         std::string owner(jackClientOfPort(jack_port_name(port)));
         backend->postToMain([owner = std::move(owner)](JackBackend& b) {
             if (b.clientGone_) b.clientGone_(owner);

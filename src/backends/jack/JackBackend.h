@@ -54,7 +54,7 @@ public:
 
     // Main thread: buffer size or sample rate changed, or the server shut down.
     void setConfigurationChangedHandler(std::function<void()> handler);
-    // Main thread: a port of this client went away, or the client itself did.
+    // Main thread: an audio port of this client went away, or the client itself did.
     void setClientGoneHandler(std::function<void(const std::string& client)> handler);
     // Main thread: ports or clients came or went, or were renamed; one call per burst.
     void setMidiSetupChangedHandler(std::function<void()> handler);

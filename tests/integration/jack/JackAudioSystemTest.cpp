@@ -206,6 +206,38 @@ TEST_F(JackAudio, losingTheBoundDeviceIsAConfigurationChangeAndStartThenFailsRea
     EXPECT_NE(rig.audio.bindOutput(12345), 0); // never listed
 }
 
+TEST_F(JackAudio, aMidiPortLeavingTheBoundDeviceIsNoConfigurationChangeButAnAudioPortIs) {
+    // JACK's ALSA MIDI bridge gives the client of the sound card the MIDI ports too.
+    auto device = std::make_unique<JackTestClient>(JackTestClient::uniqueName("card"));
+    device->addAudioInput("playback_1", true);
+    device->addAudioInput("playback_2", true);
+    device->addMidiOutput("midi_capture_1");
+    ASSERT_TRUE(device->activate());
+    auto listed = rig.device(device->name());
+    ASSERT_TRUE(listed);
+    int changes = 0;
+    rig.audio.setConfigurationChangeHandler([&] { ++changes; });
+    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    SineCallback sine;
+    std::string error;
+    ASSERT_TRUE(rig.audio.start(sine, error)) << error;
+
+    auto unregister = [&](const char* shortName) {
+        jack_port_t* port =
+            jack_port_by_name(device->handle(), device->portName(shortName).c_str());
+        ASSERT_TRUE(port);
+        ASSERT_EQ(jack_port_unregister(device->handle(), port), 0);
+    };
+    // The keyboard of the card is unplugged: nothing may come of it for the audio, which only
+    // a while of watching can show.
+    unregister("midi_capture_1");
+    EXPECT_FALSE(rig.loop.waitUntil([&] { return changes > 0; }, 1.0));
+
+    unregister("playback_2");
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return changes > 0; }));
+    rig.audio.stop();
+}
+
 TEST(JackWithoutServer, listsNothingAndSaysWhyStartFails) {
     ScopedEnv nowhere("JACK_DEFAULT_SERVER", "tessiro-nobody-" + std::to_string(getpid()));
     JackTestRig rig;
