@@ -99,14 +99,15 @@ bool AudioEngine::start(std::string& error) {
     return true;
 }
 
-void AudioEngine::stop() {
-    if (!impl_->running) return;
-    impl_->audio.stop();
+std::string AudioEngine::stop() {
+    if (!impl_->running) return {};
+    std::string failure = impl_->audio.stop();
     // The render thread is gone: the tap thread delivers what is left and ends.
     impl_->tapStopping.store(true, std::memory_order_release);
     impl_->tapThread.join();
     impl_->running = false;
     collect();
+    return failure;
 }
 
 bool AudioEngine::isRunning() const {

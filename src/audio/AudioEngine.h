@@ -38,7 +38,9 @@ public:
 
     // Main thread.
     bool start(std::string& error);
-    void stop();
+    // Empty once stopped; else why the audio system gave up waiting for the render thread,
+    // which may then still be inside this engine: keep the engine alive.
+    std::string stop();
     bool isRunning() const;
     double sampleRate() const;
 

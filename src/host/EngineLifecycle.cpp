@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace tessiro {
 
@@ -100,11 +102,18 @@ void TessiroManager::stop() {
         restartWork_ = 0;
     }
     sumNode_ = false;
-    if (engine_) engine_->stop();
-    engine_.reset();
+    std::string failure = engine_ ? engine_->stop() : std::string();
+    if (failure.empty()) {
+        engine_.reset();
+    } else {
+        // The render thread may still be inside the engine: it is never freed.
+        static auto* abandoned = new std::vector<std::unique_ptr<AudioEngine>>();
+        abandoned->push_back(std::move(engine_));
+    }
     drainRouter();
     isRunning.set(false);
-    statusMessage.set(texts::stopped);
+    statusMessage.set(failure.empty() ? texts::stopped.str()
+                                      : texts::couldNotStopAudio.str() + failure);
 }
 
 void TessiroManager::stopTimers() {

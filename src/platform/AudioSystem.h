@@ -89,8 +89,11 @@ public:
     // Starts calling the callback on the render thread. On failure returns false with a
     // description a user understands.
     virtual bool start(RenderCallback& callback, std::string& error) = 0;
-    // Returns once the callback is no longer running and will not be called again.
-    virtual void stop() = 0;
+    // Returns once the callback is no longer running and will not be called again, with an
+    // empty text. When the callback does not leave in time, returns anyway with a description
+    // a user understands (the callback is then never called again either, but may still be
+    // inside its last cycle).
+    virtual std::string stop() = 0;
 
     // Main thread: the configuration of the audio system or the bound device changed
     // (buffer size, sample rate, the device went away, the server shut down).

@@ -35,7 +35,7 @@ JackBackend::~JackBackend() {
 }
 
 jack_client_t* JackBackend::client() {
-    if (!client_) {
+    if (!client_ && !abandoning_) {
         bool reopening = generation_ > 0;
         // A new server brings a new MIDI setup.
         if (open() && reopening) postMidiSetupChanged();
@@ -97,6 +97,27 @@ void JackBackend::installCallbacks() {
     jack_set_port_rename_callback(client_, &JackBackend::onPortRename, this);
     jack_set_port_connect_callback(client_, &JackBackend::onPortConnect, this);
     jack_set_property_change_callback(client_, &JackBackend::onPropertyChange, this);
+}
+
+void JackBackend::abandonClient() {
+    if (!client_) return;
+    abandoning_ = true;
+    openStatus_ = int(JackServerError);
+    // jack_client_close() waits for the process thread, so it runs on a thread of its own.
+    std::thread([client = client_, &loop = loop_, alive = std::weak_ptr<JackBackend*>(alive_)] {
+        jack_client_close(client);
+        loop.post([alive] {
+            auto backend = alive.lock();
+            if (!backend) return;
+            (*backend)->process_.detach();
+            (*backend)->abandoning_ = false;
+        });
+    }).detach();
+    client_ = nullptr;
+    callbackClient_.store(nullptr);
+    master_[0] = master_[1] = nullptr;
+    std::lock_guard guard(watchedMutex_);
+    watched_.clear();
 }
 
 void JackBackend::close() {
@@ -248,10 +269,7 @@ void JackBackend::onPortRegistration(jack_port_id_t id, int registered, void* se
     jack_port_t* port = jack_port_by_id(client, id);
     if (!port || jack_port_is_mine(client, port)) return;
     backend->postMidiSetupChanged();
-    // Only audio ports make a device: a sound card's client may own MIDI ports too (JACK's ALSA
-    // MIDI bridge), and a keyboard unplugged from it must not restart the engine.
-    const char* type = jack_port_type(port);
-    if (!registered && type && std::strcmp(type, JACK_DEFAULT_AUDIO_TYPE) == 0) {
+    if (!registered) {
         std::string owner(jackClientOfPort(jack_port_name(port)));
         backend->postToMain([owner = std::move(owner)](JackBackend& b) {
             if (b.clientGone_) b.clientGone_(owner);

@@ -41,6 +41,10 @@ public:
     // The name the server gave Tessiro's client ("Tessiro", or "Tessiro-01" beside another).
     const std::string& clientName() const { return clientName_; }
     bool isOwnPort(std::string_view fullName) const;
+    // The process thread is caught in Tessiro's callback: closes the client without waiting
+    // for it, and opens no new one until that close has ended (the new client's thread would
+    // share the process state).
+    void abandonClient();
 
     JackProcess& process() { return process_; }
     // Tessiro's master outputs, 0 = left and 1 = right; null without a client.
@@ -54,7 +58,7 @@ public:
 
     // Main thread: buffer size or sample rate changed, or the server shut down.
     void setConfigurationChangedHandler(std::function<void()> handler);
-    // Main thread: an audio port of this client went away, or the client itself did.
+    // Main thread: a port of this client went away, or the client itself did.
     void setClientGoneHandler(std::function<void(const std::string& client)> handler);
     // Main thread: ports or clients came or went, or were renamed; one call per burst.
     void setMidiSetupChangedHandler(std::function<void()> handler);
@@ -98,6 +102,7 @@ private:
     JackProcess process_;
 
     std::atomic<bool> shutdownSeen_{false};
+    bool abandoning_ = false; // an abandoned client is being closed
     std::atomic<bool> midiRefreshPending_{false};
     std::atomic<jack_nframes_t> bufferSize_{0};
     std::atomic<jack_nframes_t> sampleRate_{0};

@@ -42,11 +42,17 @@ void JackProcess::startRendering(RenderCallback& callback) {
     callback_.store(&callback);
 }
 
-void JackProcess::stopRendering() {
+bool JackProcess::stopRendering(double timeoutSeconds) {
     callback_.store(nullptr);
     // A cycle lasts milliseconds; once the callback is cleared only the current one can be in it.
-    while (inCallback_.load())
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(timeoutSeconds));
+    while (inCallback_.load()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 void JackProcess::publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports) {

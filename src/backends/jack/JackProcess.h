@@ -44,8 +44,9 @@ public:
 
     // Main thread: from the next cycle on, the callback renders every cycle.
     void startRendering(RenderCallback& callback);
-    // Main thread: returns once the callback has left and will not be called again.
-    void stopRendering();
+    // Main thread: the callback is not called again from now on. True once it has left; false
+    // when it is still inside after the timeout (then its thread is stuck in it).
+    bool stopRendering(double timeoutSeconds);
     bool isRendering() const { return callback_.load() != nullptr; }
 
     // Main thread. A replaced set stays valid until waitForRetiredMidiPorts() says it is free.

@@ -74,10 +74,11 @@ bool SimAudioSystem::start(RenderCallback& callback, std::string& error) {
     return true;
 }
 
-void SimAudioSystem::stop() {
+std::string SimAudioSystem::stop() {
     ++stopCalls;
     std::lock_guard guard(streamMutex_);
     callback_ = nullptr;
+    return stopFailure.value_or("");
 }
 
 void SimAudioSystem::setInput(std::vector<std::vector<float>> channels) {

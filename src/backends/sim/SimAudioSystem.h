@@ -41,6 +41,7 @@ public:
     std::string unreachable;                 // unavailableReason() answers this
     int bindStatus = 0;                      // non-zero: bindOutput refuses with it
     std::optional<std::string> startFailure; // start() fails with this description
+    std::optional<std::string> stopFailure;  // stop() gives up with this description
 
     // What the host asked for.
     struct BufferSet {
@@ -82,7 +83,7 @@ public:
     int setBufferFrameSize(std::uint32_t device, std::uint32_t frames) override;
     int bindOutput(std::uint32_t device) override;
     bool start(RenderCallback& callback, std::string& error) override;
-    void stop() override;
+    std::string stop() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override {
         configurationChanged_ = std::move(handler);
     }

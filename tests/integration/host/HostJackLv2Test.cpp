@@ -52,7 +52,7 @@ public:
         counter_.inner = &callback;
         return inner_.start(counter_, error);
     }
-    void stop() override { inner_.stop(); }
+    std::string stop() override { return inner_.stop(); }
     void setConfigurationChangeHandler(std::function<void()> handler) override {
         inner_.setConfigurationChangeHandler(std::move(handler));
     }
