@@ -9,6 +9,7 @@
 #include "setups/SetupStore.h"
 #include "util/AtomicFile.h"
 #include "util/Lang.h"
+#include "util/Utf8.h"
 
 #include <cerrno>
 #include <system_error>
@@ -40,11 +41,7 @@ constexpr Text deleteButton{"Delete", "Usuń"};
 constexpr Text cancelButton{"Cancel", "Anuluj"};
 
 std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
+    return std::string(trimmedUnicodeSpace(text));
 }
 
 } // namespace

@@ -11,4 +11,9 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
 bool isValidUtf8(std::string_view text);
 
+// The text without white space and line breaks at either end: ASCII's, and Unicode's space
+// separators (no-break space, em space, ideographic space…), line and paragraph separators and
+// next line.
+std::string_view trimmedUnicodeSpace(std::string_view text);
+
 } // namespace tessiro

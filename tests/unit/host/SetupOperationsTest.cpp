@@ -52,6 +52,30 @@ TEST_F(SetupOperations, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefau
     EXPECT_FALSE(h.setupNames.get()[4]);
 }
 
+TEST_F(SetupOperations, namesLoseUnicodeSpacesAndLineBreaksAtBothEnds) {
+    struct Case {
+        const char* answer;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"\u00A0\u00A0", "Setup 1"},                    // two no-break spaces: the default name
+        {"\u2003Gig\u3000", "Gig"},                     // em space, ideographic space
+        {"\u2028\u0085Gig night\u202F\t", "Gig night"}, // line separator, NEL, narrow no-break
+        {"\u00A0Zażółć\u00A0gęślą\u205F", "Zażółć\u00A0gęślą"}, // only the ends are trimmed
+    };
+    auto& h = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        dialogs.nameAnswers.push_back(c.answer);
+        h.saveSelectedSetup();
+        EXPECT_EQ(h.setupNames.get()[0], c.saved);
+        std::filesystem::remove(setupFile(dir.path(), 0));
+        auto names = h.setupNames.get();
+        names[0].reset();
+        h.setupNames.set(names);
+    }
+}
+
 TEST_F(SetupOperations, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesTheDefault) {
     auto& h = make();
     dialogs.nameAnswers.push_back("  Gig  ");
