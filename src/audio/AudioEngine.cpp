@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/FlushDenormals.h"
 #include "audio/GainStage.h"
 #include "audio/RenderPlan.h"
 #include "audio/SlotRenderState.h"
@@ -232,6 +233,7 @@ void AudioEngine::setHostClock(const Clock* clock) {
 
 // Render thread: never blocks or allocates.
 void AudioEngine::render(AudioCycle& cycle) noexcept {
+    FlushDenormals flush; // for every instrument and stage of the cycle
     Impl& d = *impl_;
     d.renderEpoch.fetch_add(1); // odd: inside (see withSlotPaused)
     const RenderPlan* plan = d.plan.acquire();

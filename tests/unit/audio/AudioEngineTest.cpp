@@ -362,3 +362,28 @@ TEST_F(AudioEngineTest, freesADetachedInstanceOnTheMainThreadOnlyOnceTheRenderTh
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(destroyedOn, std::this_thread::get_id());
 }
+
+// Notes whether a result in the denormal range comes out as zero inside render().
+class DenormalProbe final : public SimInstrument {
+public:
+    std::atomic<bool> flushed{false};
+
+protected:
+    void renderSound(std::uint32_t frames, float* left, float* right) noexcept override {
+        volatile float tiny = 1e-38f;
+        volatile float half = tiny * 0.5f; // 5e-39: denormal, or zero when flushed
+        flushed.store(half == 0.f);
+        std::fill_n(left, frames, 0.f);
+        std::fill_n(right, frames, 0.f);
+    }
+};
+
+TEST_F(AudioEngineTest, denormalsAreFlushedToZeroInsideACycleAndTheThreadsModeIsKeptOutside) {
+    auto probe = std::make_shared<DenormalProbe>();
+    engine.attach(0, probe);
+    audio.runCycle(64);
+    EXPECT_TRUE(probe->flushed.load());
+    volatile float tiny = 1e-38f;
+    volatile float half = tiny * 0.5f;
+    EXPECT_NE(half, 0.f) << "the render thread's own mode is restored after the cycle";
+}
