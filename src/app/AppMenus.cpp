@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtStrings.h"
 #include "ui/UiTexts.h"
+#include "ui/UpdateMenuItems.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -11,7 +12,7 @@
 
 namespace tessiro {
 
-void installMenus(MainWindow& window) {
+void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
     QMenuBar* bar = window.menuBar();
 
     QMenu* app = bar->addMenu(qs(uiTexts::appName));
@@ -19,6 +20,7 @@ void installMenus(MainWindow& window) {
     about->setMenuRole(QAction::AboutRole);
     QObject::connect(about, &QAction::triggered, &window,
                      [&window] { Credits::showAboutPanel(&window); });
+    new UpdateMenuItems(*app, updates);
     app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);

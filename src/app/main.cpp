@@ -5,15 +5,21 @@
 #include "backends/jack/JackMidiSystem.h"
 #include "backends/lv2/Lv2PluginHost.h"
 #include "backends/posix/JsonPreferences.h"
+#include "backends/posix/PosixProcessInfo.h"
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtDialogs.h"
+#include "backends/qt/QtHttp.h"
 #include "backends/qt/QtMainLoop.h"
 #include "host/TessiroManager.h"
 #include "platform/Platform.h"
+#include "ui/Credits.h"
 #include "ui/Glyphs.h"
+#include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
+#include "updates/OrloUpdate.h"
+#include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"
 #include "util/XdgPaths.h"
 
@@ -62,13 +68,25 @@ int main(int argc, char** argv) {
     Lv2PluginHost plugins;
     QtDialogs dialogs;
     QtDesktop desktop;
+    PosixProcessInfo process;
     Platform platform{mainLoop, clock,   preferences,
                       audio,    midi,    plugins,
                       dialogs,  desktop, applicationSupportFolder(),
-                      exitNow};
+                      exitNow,  &process};
 
     MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
-    installMenus(window);
+    HelpWindowOpener help(mainLoop, desktop);
+    window.onHelp = [&help] { help.open(); };
+    QtHttp http;
+    OrloUpdateChecker updates(UpdateServices{mainLoop, clock, preferences, dialogs, desktop, http,
+                                             [&window] {
+                                                 window.raise();
+                                                 window.activateWindow();
+                                             }},
+                              UpdateDeployment{TESSIRO_UPDATE_FEED_HOST, TESSIRO_UPDATE_APP_KEY},
+                              AppIdentity{Credits::appName(), Credits::version()},
+                              OrloUpdate::isAvailable());
+    installMenus(window, updates);
     // Closing the last window, like the Quit command, saves everything and ends the process.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window,
                      [&window] { window.quit(); });
@@ -81,5 +99,6 @@ int main(int argc, char** argv) {
     window.show();
     window.raise();
     window.activateWindow();
+    updates.checkOnLaunch();
     return app.exec();
 }

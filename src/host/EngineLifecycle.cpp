@@ -83,6 +83,7 @@ void TessiroManager::start() {
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
     statusMessage.set(texts::runningOutput.str() + deviceName);
+    load_.start(rate);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
 
@@ -110,6 +111,7 @@ void TessiroManager::stop() {
         static auto* abandoned = new std::vector<std::unique_ptr<AudioEngine>>();
         abandoned->push_back(std::move(engine_));
     }
+    load_.stop();
     drainRouter();
     isRunning.set(false);
     statusMessage.set(failure.empty() ? texts::stopped.str()

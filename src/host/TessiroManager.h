@@ -4,6 +4,7 @@
 #include "host/InstrumentSlot.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
+#include "load/LoadMonitor.h"
 #include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
@@ -60,6 +61,7 @@ public:
     InstrumentSlot& slot(int id) { return *slots_.at(size_t(id)); }
 
     MeterState activity; // header dot
+    LoadMonitor& load() { return load_; }
     bool applyingSetup = false;
 
     // --- Setters with change observers ----------------------------------------------------
@@ -172,6 +174,7 @@ private:
 
     Platform platform_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
+    LoadMonitor load_{platform_.mainLoop, platform_.clock, platform_.audio, platform_.process};
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
     ComputerKeyboard keyboard_;

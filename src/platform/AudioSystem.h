@@ -65,6 +65,16 @@ public:
     virtual void render(AudioCycle& cycle) noexcept = 0;
 };
 
+// Told around every cycle the render callback runs, e.g. to time it.
+class RenderObserver {
+public:
+    virtual ~RenderObserver() = default;
+    // Render thread: never blocks or allocates.
+    virtual void willRender(const AudioCycle& cycle) noexcept = 0;
+    // Render thread: never blocks or allocates.
+    virtual void didRender(const AudioCycle& cycle) noexcept = 0;
+};
+
 // Audio devices and the output stream. Main thread unless said otherwise.
 class AudioSystem {
 public:
@@ -103,6 +113,9 @@ public:
     // Main thread: called with each channel message a source sent while no output stream ran,
     // which no render callback was there to take, in arrival order.
     virtual void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) = 0;
+    // Installs the observer of rendered cycles (null removes it); false when this audio system
+    // offers none. Once it returns, a replaced observer is no longer called.
+    virtual bool setRenderObserver(RenderObserver*) { return false; }
 };
 
 } // namespace tessiro

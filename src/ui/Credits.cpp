@@ -1,14 +1,11 @@
 #include "ui/Credits.h"
 
 #include "platform/Desktop.h"
-#include "ui/Glyphs.h"
-#include "ui/QtStrings.h"
-#include "ui/UiTexts.h"
+#include "ui/AboutWindow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 
 #include <charconv>
 #include <vector>
@@ -80,18 +77,8 @@ std::string Credits::versionReport(Desktop& desktop) {
 }
 
 void Credits::showAboutPanel(QWidget* parent) {
-    QMessageBox box(parent);
-    box.setWindowTitle(qs(uiTexts::aboutApp));
-    box.setIconPixmap(applicationIcon().pixmap(QSize(64, 64)));
-    box.setTextFormat(Qt::RichText);
-    box.setText(QStringLiteral("<p align=\"center\"><b style=\"font-size:15px\">%1</b><br>%2%3</p>")
-                    .arg(qs(appName()).toHtmlEscaped(), qs(uiTexts::versionWord),
-                         qs(version()).toHtmlEscaped()));
-    box.setInformativeText(
-        QStringLiteral("<p align=\"center\" style=\"font-size:11px\">%1: %2</p>")
-            .arg(qs(uiTexts::ideaAndConcept), qs(authorCredit()).toHtmlEscaped()));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    AboutWindow about(parent);
+    about.exec();
 }
 
 } // namespace tessiro

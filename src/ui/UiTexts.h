@@ -90,4 +90,8 @@ inline constexpr Text userGuideMenu{"Orlo Tessiro User Guide", "Instrukcja Orlo 
 inline constexpr Text quitApp{"Quit Orlo Tessiro", "Zakończ Orlo Tessiro"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
 
+// Help window.
+inline constexpr Text helpWindowTitle{"Orlo Tessiro User Guide", "Instrukcja – Orlo Tessiro"};
+inline constexpr Text userGuideEyebrow{"USER GUIDE", "INSTRUKCJA"};
+
 } // namespace tessiro::uiTexts

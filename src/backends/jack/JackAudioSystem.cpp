@@ -33,6 +33,7 @@ JackAudioSystem::~JackAudioSystem() {
     backend_.setClientGoneHandler({});
     backend_.setOverloadHandler({});
     backend_.setStoppedMidiHandler({});
+    backend_.process().setRenderObserver(nullptr);
 }
 
 std::vector<JackAudioSystem::Device> JackAudioSystem::readDevices(jack_client_t* client) const {
@@ -231,6 +232,11 @@ void JackAudioSystem::setOverloadHandler(std::function<void()> handler) {
 
 void JackAudioSystem::setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) {
     backend_.setStoppedMidiHandler(std::move(handler));
+}
+
+bool JackAudioSystem::setRenderObserver(RenderObserver* observer) {
+    backend_.process().setRenderObserver(observer);
+    return true;
 }
 
 } // namespace tessiro

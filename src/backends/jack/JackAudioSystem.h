@@ -37,6 +37,7 @@ public:
     void setConfigurationChangeHandler(std::function<void()> handler) override;
     void setOverloadHandler(std::function<void()> handler) override;
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override;
+    bool setRenderObserver(RenderObserver* observer) override;
 
 private:
     struct Device {

@@ -44,6 +44,10 @@ void JackProcess::startRendering(RenderCallback& callback) {
 
 bool JackProcess::stopRendering(double timeoutSeconds) {
     callback_.store(nullptr);
+    return waitForCallbackToLeave(timeoutSeconds);
+}
+
+bool JackProcess::waitForCallbackToLeave(double timeoutSeconds) {
     // A cycle lasts milliseconds; once the callback is cleared only the current one can be in it.
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -53,6 +57,13 @@ bool JackProcess::stopRendering(double timeoutSeconds) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+void JackProcess::setRenderObserver(RenderObserver* observer) {
+    observer_.store(observer);
+    // As in stopRendering(): only the cycle in the callback now may still hold the old one. A
+    // callback stuck in its cycle keeps it (the client is abandoned then), but never the window.
+    waitForCallbackToLeave(2.0);
 }
 
 void JackProcess::publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports) {
@@ -114,7 +125,10 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         cycle.midi = events_.data();
         cycle.midiCount = midiCount;
         cycle.midiOut = this;
+        RenderObserver* observer = observer_.load();
+        if (observer) observer->willRender(cycle);
         callback->render(cycle);
+        if (observer) observer->didRender(cycle);
     } else {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);

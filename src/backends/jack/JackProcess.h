@@ -48,6 +48,9 @@ public:
     // when it is still inside after the timeout (then its thread is stuck in it).
     bool stopRendering(double timeoutSeconds);
     bool isRendering() const { return callback_.load() != nullptr; }
+    // Main thread: the observer is told around every rendered cycle; once this returns, a
+    // replaced one is no longer called.
+    void setRenderObserver(RenderObserver* observer);
 
     // Main thread. A replaced set stays valid until waitForRetiredMidiPorts() says it is free.
     void publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports);
@@ -63,6 +66,8 @@ public:
     static int processCallback(jack_nframes_t frames, void* self);
 
 private:
+    // Main thread: false when the callback is still inside after the timeout.
+    bool waitForCallbackToLeave(double timeoutSeconds);
     int process(jack_nframes_t frames) noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
     void prepareMidiOutputs(const JackMidiPorts* ports, jack_nframes_t frames) noexcept;
@@ -78,6 +83,7 @@ private:
     // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one
     // of them always sees the other's store.
     std::atomic<RenderCallback*> callback_{nullptr};
+    std::atomic<RenderObserver*> observer_{nullptr}; // read inside the same window
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
     // Producer: the process thread (once none runs, wakeStoppedMidi()).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -17,10 +18,14 @@ QString qs(const std::string& text) {
 } // namespace
 
 int QtDialogs::alert(const std::string& message, const std::string& informative,
-                     const std::vector<std::string>& buttons) {
+                     const std::vector<std::string>& buttons, int escapeButton) {
     QMessageBox box(QApplication::activeWindow());
+    // Plain text: alerts may carry outside words (release notes), never markup to render.
+    box.setTextFormat(Qt::PlainText);
     box.setText(qs(message));
     box.setInformativeText(qs(informative));
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> added;
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto role = i == 0                    ? QMessageBox::AcceptRole
@@ -30,13 +35,15 @@ int QtDialogs::alert(const std::string& message, const std::string& informative,
     }
     if (added.empty()) added.push_back(box.addButton(QMessageBox::Ok));
     box.setDefaultButton(added.front());
-    // Escape and closing the window answer as the last button does.
-    box.setEscapeButton(added.back());
+    // Escape and closing the window answer as the escape button does.
+    int escape = escapeButton >= 0 && size_t(escapeButton) < added.size() ? escapeButton
+                                                                          : int(added.size()) - 1;
+    box.setEscapeButton(added[size_t(escape)]);
     box.exec();
     for (size_t i = 0; i < added.size(); ++i) {
         if (box.clickedButton() == added[i]) return int(i);
     }
-    return int(added.size()) - 1;
+    return escape;
 }
 
 std::optional<std::string> QtDialogs::askName(const std::string& message,

@@ -8,7 +8,7 @@ namespace tessiro {
 class QtDialogs final : public Dialogs {
 public:
     int alert(const std::string& message, const std::string& informative,
-              const std::vector<std::string>& buttons) override;
+              const std::vector<std::string>& buttons, int escapeButton = -1) override;
     std::optional<std::string> askName(const std::string& message, const std::string& informative,
                                        const std::string& proposed, const std::string& okButton,
                                        const std::string& cancelButton) override;

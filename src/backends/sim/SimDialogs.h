@@ -17,11 +17,12 @@ public:
         std::string informative;
         std::vector<std::string> buttons; // alert buttons, or OK/Cancel of a name prompt
         std::string proposed;
+        int escapeButton = -1;
     };
 
     int alert(const std::string& message, const std::string& informative,
-              const std::vector<std::string>& buttons) override {
-        asked.push_back({"alert", message, informative, buttons, {}});
+              const std::vector<std::string>& buttons, int escapeButton = -1) override {
+        asked.push_back({"alert", message, informative, buttons, {}, escapeButton});
         if (alertAnswers.empty()) return 0;
         int answer = alertAnswers.front();
         alertAnswers.pop_front();

@@ -1,0 +1,28 @@
+#include "ui/UpdateMenuItems.h"
+
+#include "ui/QtStrings.h"
+#include "updates/OrloUpdateChecker.h"
+#include "updates/UpdateTexts.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace tessiro {
+
+UpdateMenuItems::UpdateMenuItems(QMenu& menu, OrloUpdateChecker& checker) : QObject(&menu) {
+    if (!checker.isAvailable()) return;
+    checkNow_ = menu.addAction(qs(updateTexts::checkForUpdates));
+    checkNow_->setMenuRole(QAction::ApplicationSpecificRole);
+    connect(checkNow_, &QAction::triggered, this, [&checker] { checker.check(true); });
+
+    automatic_ = menu.addAction(qs(updateTexts::checkAutomatically));
+    automatic_->setCheckable(true);
+    automatic_->setChecked(checker.settings.automatic.get());
+    connect(automatic_, &QAction::toggled, this,
+            [&checker](bool on) { checker.settings.setAutomatic(on); });
+    observer_ = checker.settings.automatic.observe([this](const bool& on) {
+        if (automatic_->isChecked() != on) automatic_->setChecked(on);
+    });
+}
+
+} // namespace tessiro
