@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     QtDesktop desktop;
     PosixProcessInfo process;
-    Platform platform{mainLoop, clock,   preferences,
-                      audio,    midi,    plugins,
-                      dialogs,  desktop, applicationSupportFolder(),
-                      exitNow,  &process};
+    Platform platform{mainLoop, clock,    preferences,
+                      audio,    midi,     plugins,
+                      dialogs,  desktop,  applicationSupportFolder(),
+                      exitNow,  &process, defaultRecordingsFolder()};
 
     MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
     HelpWindowOpener help(mainLoop, desktop);

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ void TessiroManager::start() {
 }
 
 void TessiroManager::stop() {
+    if (recorder_->isRecording) recorder_->stop();
     if (!isRunning && !engine_) return;
     for (auto& s : slots_)
         unload(*s, true);
@@ -244,6 +246,8 @@ void TessiroManager::handleConfigurationChange() {
 
 // Tap thread.
 void TessiroManager::tapped(const TapBlock& block) {
+    recorder_->append(block.stream, block.channels, 2, block.frames, block.sampleTime,
+                      block.hostTime);
     if (block.stream < 0 || block.stream >= slotCount) return;
     float peak = 0;
     for (const float* channel : block.channels) {

@@ -25,6 +25,7 @@
 namespace tessiro {
 
 class AudioEngine;
+class SessionRecorder;
 struct TapBlock;
 
 // The one central host object: eight slots, the engine while running, the catalogue, the
@@ -148,6 +149,10 @@ public:
     void saveEverything();
     void quit();
 
+    // --- Recording ------------------------------------------------------------------------
+    void toggleRecording();
+    SessionRecorder& recorder() { return *recorder_; }
+
     // For tests and the engine issue's benchmarks.
     AudioEngine* engine() { return engine_.get(); }
     const Platform& platform() const { return platform_; }
@@ -155,6 +160,7 @@ public:
 private:
     std::array<SlotConfig, 8> readSlotConfigs();
     void readPreferences();
+    void makeRecorder();
     void tapped(const TapBlock& block); // tap thread
     void drainRouter();
     void pumpRouterWhileStopped();
@@ -181,6 +187,7 @@ private:
     ActivityFlasher flasher_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
+    std::unique_ptr<SessionRecorder> recorder_; // outlives the engine that feeds it
     std::unique_ptr<AudioEngine> engine_;
 
     double lastStart_ = -1e300;

@@ -31,6 +31,8 @@ struct Platform {
     std::function<void(int status)> exitProcess;
     // CPU time and memory of the process for the load figures; none: they are not measured.
     ProcessInfo* process = nullptr;
+    // Where recordings go until the user chooses a folder (defaultRecordingsFolder() when empty).
+    std::filesystem::path recordingsFolder;
 };
 
 } // namespace tessiro

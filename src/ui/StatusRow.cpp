@@ -6,6 +6,7 @@
 #include "ui/Glyphs.h"
 #include "ui/LoadMeterView.h"
 #include "ui/QtStrings.h"
+#include "ui/RecordControls.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
 
@@ -60,6 +61,7 @@ StatusRow::StatusRow(TessiroManager& host, QWidget* parent) : QWidget(parent), h
     recordPlace_ = new QHBoxLayout;
     recordPlace_->setContentsMargins(0, 0, 8, 0);
     row->addLayout(recordPlace_);
+    recordPlace_->addWidget(new RecordControls(host, this));
 
     dot_ = new ActivityDot(host.activity, 10, this);
     dot_->setToolTip(qs(uiTexts::midiActivity));

@@ -55,12 +55,8 @@ std::u32string keyOf(std::string_view text, bool baseLetters) {
             ++i;
             continue;
         }
-        auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-        char32_t c = n == 1 ? byte(0) : byte(0) & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k)
-            c = (c << 6) | (byte(k) & 0x3F);
+        char32_t c = lowercase(utf8CodePointAt(text, i, n));
         i += n;
-        c = lowercase(c);
         if (baseLetters) {
             auto fold = std::find_if(folds.begin(), folds.end(),
                                      [&](const Fold& f) { return c >= f.first && c <= f.last; });

@@ -29,10 +29,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-namespace {
-
-// The code point of the well-formed sequence of `length` bytes at text[at].
-char32_t codePointAt(std::string_view text, std::size_t at, std::size_t length) {
+char32_t utf8CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
     if (length == 1) return byte(0);
     char32_t value = byte(0) & (0x7F >> length);
@@ -40,6 +37,8 @@ char32_t codePointAt(std::string_view text, std::size_t at, std::size_t length) 
         value = (value << 6) | (byte(i) & 0x3F);
     return value;
 }
+
+namespace {
 
 bool isUnicodeSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -55,7 +54,7 @@ std::string_view trimmedUnicodeSpace(std::string_view text) {
     std::size_t first = text.size(), end = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t n = utf8SequenceLength(text, i);
-        bool space = n > 0 && isUnicodeSpace(codePointAt(text, i, n));
+        bool space = n > 0 && isUnicodeSpace(utf8CodePointAt(text, i, n));
         if (n == 0) n = 1;
         if (!space) {
             if (first == text.size()) first = i;
@@ -73,6 +72,15 @@ bool isValidUtf8(std::string_view text) {
         i += n;
     }
     return true;
+}
+
+std::string_view utf8Prefix(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; chars < count && at < text.size(); ++chars) {
+        std::size_t n = utf8SequenceLength(text, at);
+        at += n == 0 ? 1 : n;
+    }
+    return text.substr(0, at);
 }
 
 } // namespace tessiro

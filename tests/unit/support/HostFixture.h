@@ -66,7 +66,7 @@ protected:
         host.reset();
         host = std::make_unique<TessiroManager>(
             Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
-                     [this](int s) { exitStatus = s; }, &process});
+                     [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
         return *host;
     }
 
