@@ -298,7 +298,8 @@ TEST_F(JackMidi, aRefreshKeepsConnectionsThatComeBackUnchangedAndMovesThoseThatD
     auto index = JackTestRig::indexOf(sources, keys.portName("out"));
     ASSERT_TRUE(index);
     ASSERT_EQ(rig.midi.connectSource(*index, 1), 0);
-    ASSERT_EQ(keys.connections("out").size(), 1u);
+    // The server's graph shows a connection made or removed a moment later.
+    ASSERT_TRUE(rig.loop.waitUntil([&] { return keys.connections("out").size() == 1u; }, 5));
     std::string first = keys.connections("out")[0];
 
     // Between the disconnect and the connect of a refresh the source stays connected, so no
@@ -311,12 +312,15 @@ TEST_F(JackMidi, aRefreshKeepsConnectionsThatComeBackUnchangedAndMovesThoseThatD
     // Under another tag it moves to that tag's port alone.
     rig.midi.disconnectAllSources();
     ASSERT_EQ(rig.midi.connectSource(*index, 2), 0);
-    auto now = keys.connections("out");
-    ASSERT_EQ(now.size(), 1u);
-    EXPECT_NE(now[0], first);
+    EXPECT_TRUE(rig.loop.waitUntil(
+        [&] {
+            auto now = keys.connections("out");
+            return now.size() == 1u && now[0] != first;
+        },
+        5));
 
     // Not connected again at the next refresh: gone then.
     rig.midi.disconnectAllSources();
     rig.midi.disconnectAllSources();
-    EXPECT_TRUE(keys.connections("out").empty());
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return keys.connections("out").empty(); }, 5));
 }
