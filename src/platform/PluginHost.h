@@ -45,6 +45,9 @@ public:
     virtual std::function<void()> prepareFullState(const PlistDictionary& state) {
         return [this, state] { setFullState(state); };
     }
+    // Must not overlap render(): drops the sound under way (voices, delay lines) and starts
+    // afresh with the same settings, where the plug-in can; by default nothing happens.
+    virtual void reset() {}
 
     // Render thread: never blocks or allocates. Events given before render() are played in
     // that render() call at their frame offset; one at or beyond that call's frames waits for

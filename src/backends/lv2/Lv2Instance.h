@@ -51,6 +51,8 @@ public:
     void setFullState(const PlistDictionary& state) override;
     // Parses under the plug-in world's lock; what it returns restores without that lock.
     std::function<void()> prepareFullState(const PlistDictionary& state) override;
+    // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
+    void reset() override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
