@@ -88,6 +88,7 @@ void TessiroManager::start() {
     load_.start(rate);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
+    transport_.start(*engine_, rate);
     autosave_.start(
         platform_.mainLoop, platform_.clock, slots_,
         [this](InstrumentSlot& s) { return captureState(s); },
@@ -114,6 +115,7 @@ void TessiroManager::stop() {
     }
     sumNode_ = false;
     std::string failure = engine_ ? engine_->stop() : std::string();
+    transport_.stop();
     if (failure.empty()) {
         engine_.reset();
     } else {

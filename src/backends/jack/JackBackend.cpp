@@ -9,8 +9,8 @@
 
 namespace tessiro {
 
-JackBackend::JackBackend(MainLoop& loop)
-    : loop_(loop), alive_(std::make_shared<JackBackend*>(this)) {
+JackBackend::JackBackend(MainLoop& loop, std::string name)
+    : loop_(loop), requestedName_(std::move(name)), alive_(std::make_shared<JackBackend*>(this)) {
     stoppedMidiThread_ = std::thread([this] {
         for (;;) {
             MidiInputEvent event;
@@ -51,7 +51,7 @@ bool JackBackend::isOwnPort(std::string_view fullName) const {
 
 bool JackBackend::open() {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("Tessiro", JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open(requestedName_.c_str(), JackNoStartServer, &status);
     if (!client) {
         openStatus_ = status ? int(status) : int(JackFailure);
         return false;
