@@ -47,7 +47,9 @@ protected:
         }
     }
 
-    Lv2Instance* lv2In(int slot) { return dynamic_cast<Lv2Instance*>(host->slot(slot).unit.get()); }
+    Lv2Instance* lv2In(int slot) {
+        return dynamic_cast<Lv2Instance*>(host->slot(slot).unit().get());
+    }
 
     std::vector<float> play(int note, double seconds, bool release = false) {
         std::vector<float> out;
@@ -124,7 +126,7 @@ TEST_F(HostLv2, aStateOfAnotherPluginOrADamagedOneLeavesTheDefaultSound) {
          {PlistDictionary{{"lv2uri", ePianoUri}, {"lv2state", "garbage"}},
           PlistDictionary{{"lv2uri", testSynthUri}, {"lv2state", "@prefix broken"}},
           PlistDictionary{{"something", 1}}}) {
-        h.slot(0).savedState = state;
+        h.slot(0).setSavedState(state);
         startAndWait();
         ASSERT_NE(lv2In(0), nullptr);
         EXPECT_EQ(lv2In(0)->controlValue("level"), defaultLevel);
@@ -139,7 +141,7 @@ TEST_F(HostLv2, aSoundChangeKeepsTheSlotPlayingWhileAnotherSlotHoldsThePlugInWor
     ASSERT_TRUE(lv2In(0));
     SetupFile setup{"Same synth", {}};
     for (auto& s : h.slots())
-        setup.slots.push_back({s->config(), s->unit ? s->unit->fullState() : std::nullopt});
+        setup.slots.push_back({s->config(), s->unit() ? s->unit()->fullState() : std::nullopt});
     std::filesystem::create_directories(setupFolder(dir.path()));
     ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 0), encodeSetupFile(setup)));
     play(69, 0.1); // a held note: every cycle of a playing slot has sound

@@ -24,7 +24,7 @@ TEST(Lv2Engine, notesInALongCycleSoundAtTheirOwnFrames) {
 
     std::shared_ptr<PluginInstance> probe = createInstance(eventProbeUri);
     ASSERT_TRUE(probe);
-    probe->setMaximumFramesToRender(AudioEngine::maximumFramesToRender);
+    probe->setMaximumFramesToRender(maximumFramesToRender);
     engine.attach(0, probe);
     router.publishRoutes({MidiRoute{0, 0, std::nullopt, probe, 0}});
 
