@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace tessiro {
 
@@ -136,13 +138,19 @@ void EngineLifecycle::stop() {
         restartWork_ = 0;
     }
     sumNode_ = false;
-    if (engine_) engine_->stop();
+    std::string failure = engine_ ? engine_->stop() : std::string();
     transport_.stop();
-    engine_.reset();
+    if (failure.empty()) {
+        engine_.reset();
+    } else {
+        // The render thread may still be inside the engine: it is never freed.
+        static auto* abandoned = new std::vector<std::unique_ptr<AudioEngine>>();
+        abandoned->push_back(std::move(engine_));
+    }
     load_.stop();
     midi_.drainRouter();
     isRunning.set(false);
-    report_(texts::stopped);
+    report_(failure.empty() ? texts::stopped.str() : texts::couldNotStopAudio.str() + failure);
 }
 
 void EngineLifecycle::stopTimers() {

@@ -9,6 +9,7 @@ inline constexpr Text runningOutput{"Running – output: ", "Działa – wyjści
 inline constexpr Text couldNotStartAudio{"Couldn't start audio: ",
                                          "Nie udało się uruchomić audio: "};
 inline constexpr Text stopped{"Stopped", "Zatrzymano"};
+inline constexpr Text couldNotStopAudio{"Couldn't stop audio: ", "Nie udało się zatrzymać audio: "};
 inline constexpr Text configurationChangedClickStart{
     "The audio device changed its configuration – click Start",
     "Urządzenie audio zmieniło konfigurację – kliknij Start"};

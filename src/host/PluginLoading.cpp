@@ -105,9 +105,11 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
         info.componentDescription, outOfProcess, rate,
         [this, life, &loop, slotId, info, outOfProcess, token, inProcessError](
             std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
-            // Any thread: only hand the result to the main thread.
-            std::shared_ptr<PluginInstance> unit(std::move(created));
-            loop.post([this, life, slotId, info, outOfProcess, token, unit, error, inProcessError] {
+            // Any thread: only hand the result to the main thread. Moved, so the task holds the
+            // one reference and the instance dies on the main thread even when nobody wants it.
+            loop.post([this, life, slotId, info, outOfProcess, token,
+                       unit = std::shared_ptr<PluginInstance>(std::move(created)), error,
+                       inProcessError] {
                 if (!life.lock()) return;
                 InstrumentSlot& s = *slots_[size_t(slotId)];
                 if (token != s.loadToken() || !lifecycle_.isRunning) return;
@@ -142,7 +144,7 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
                    " Hz – mikser przeliczy");
     }
-    engine->attach(slot.id, unit);
+    engine->attach(slot.id, unit, slot.effectiveGainDb());
     slot.setUnit(unit);
     lifecycle_.applyGain(slot);
     slot.setLoadedName(name);

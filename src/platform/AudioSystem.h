@@ -142,8 +142,11 @@ public:
     // Starts calling the callback on the render thread. On failure returns false with a
     // description a user understands.
     virtual bool start(RenderCallback& callback, std::string& error) = 0;
-    // Returns once the callback is no longer running and will not be called again.
-    virtual void stop() = 0;
+    // Returns once the callback is no longer running and will not be called again, with an
+    // empty text. When the callback does not leave in time, returns anyway with a description
+    // a user understands (the callback is then never called again either, but may still be
+    // inside its last cycle).
+    virtual std::string stop() = 0;
 
     // Opens a capture of an input device, not yet started. On failure null, with the step and
     // the status of the failing call.
@@ -155,6 +158,9 @@ public:
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
     // Called on a non-render thread for every overload (dropout) the system reports.
     virtual void setOverloadHandler(std::function<void()> handler) = 0;
+    // Main thread: called with each channel message a source sent while no output stream ran,
+    // which no render callback was there to take, in arrival order.
+    virtual void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) = 0;
     // Installs the observer of rendered cycles (null removes it); false when this audio system
     // offers none. Once it returns, a replaced observer is no longer called.
     virtual bool setRenderObserver(RenderObserver*) { return false; }

@@ -44,6 +44,12 @@ public:
     virtual std::optional<PlistDictionary> fullState() = 0;
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
+    // Main thread; may overlap render(). Does the slow part of setFullState ahead (parsing,
+    // waiting for shared locks) and returns what applies the result, to be run where
+    // setFullState could. For a slot that keeps playing until the moment the sound changes.
+    virtual std::function<void()> prepareFullState(const PlistDictionary& state) {
+        return [this, state] { setFullState(state); };
+    }
     // Before the instance is attached: from now on it follows the source's tempo and position.
     // An instance that cannot follow a transport ignores it.
     virtual void connectTransport(const TransportSource& source) { (void)source; }

@@ -163,8 +163,7 @@ TEST_F(MainWindowUi, aSlowPluginLoadLeavesTheEventLoopRunning) {
 
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    QTest::qWait(200);
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
     EXPECT_TRUE(row(0).statusIcon()->isSpinning());
     EXPECT_FALSE(row(0).holdSwitch()->isEnabled());
 

@@ -46,8 +46,11 @@ TEST(QtMainLoop, aCancelledTaskNeverRunsAndATimerMayCancelItselfWhileRunning) {
     timer = loop.startTimer(0.005, [&] {
         if (++ticks == 3) loop.cancel(timer);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 2000));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan && ticks == 3; }, 5000));
+    // A fourth tick, had the timer not cancelled itself, would come before this task.
+    bool after = false;
+    loop.postAfter(0.02, [&] { after = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 5000));
     EXPECT_FALSE(cancelledRan);
     EXPECT_EQ(ticks, 3);
 }

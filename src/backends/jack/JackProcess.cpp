@@ -44,18 +44,28 @@ void JackProcess::startRendering(RenderCallback& callback) {
     callback_.store(&callback);
 }
 
-void JackProcess::stopRendering() {
+bool JackProcess::stopRendering(double timeoutSeconds) {
     callback_.store(nullptr);
+    return waitForCallbackToLeave(timeoutSeconds);
+}
+
+bool JackProcess::waitForCallbackToLeave(double timeoutSeconds) {
     // A cycle lasts milliseconds; once the callback is cleared only the current one can be in it.
-    while (inCallback_.load())
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(timeoutSeconds));
+    while (inCallback_.load()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 void JackProcess::setRenderObserver(RenderObserver* observer) {
     observer_.store(observer);
-    // As in stopRendering(): only the cycle in the callback now may still hold the old one.
-    while (inCallback_.load())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // As in stopRendering(): only the cycle in the callback now may still hold the old one. A
+    // callback stuck in its cycle keeps it (the client is abandoned then), but never the window.
+    waitForCallbackToLeave(2.0);
 }
 
 void JackProcess::publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports) {
@@ -156,6 +166,9 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     } else {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);
+        // Nothing routes it here, but a stopped host still shows and traces what comes in.
+        for (std::size_t i = 0; i < midiCount; ++i)
+            stoppedMidi_.try_enqueue(events_[i]);
     }
     inCallback_.store(false);
 

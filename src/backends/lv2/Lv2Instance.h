@@ -50,6 +50,8 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    // Parses under the plug-in world's lock; what it returns restores without that lock.
+    std::function<void()> prepareFullState(const PlistDictionary& state) override;
     void connectTransport(const TransportSource& source) override { transport_->connect(source); }
     // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
     void reset() override;
@@ -88,8 +90,7 @@ private:
     // Render thread: never blocks or allocates.
     void applyControlChanges() noexcept;
     // Render thread: never blocks or allocates.
-    void runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
-                  float* right) noexcept;
+    void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
     const ControlPort* findControl(std::string_view symbol) const;
     static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);

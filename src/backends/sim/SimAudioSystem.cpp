@@ -74,10 +74,11 @@ bool SimAudioSystem::start(RenderCallback& callback, std::string& error) {
     return true;
 }
 
-void SimAudioSystem::stop() {
+std::string SimAudioSystem::stop() {
     ++stopCalls;
     std::lock_guard guard(streamMutex_);
     callback_ = nullptr;
+    return stopFailure.value_or("");
 }
 
 // The stream the host holds; the system keeps its state so a cycle can reach it.
@@ -184,8 +185,15 @@ void SimAudioSystem::deliverInput(std::uint32_t frames) {
 }
 
 bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> midi) {
-    std::lock_guard guard(streamMutex_);
-    if (!callback_) return false;
+    std::unique_lock guard(streamMutex_);
+    if (!callback_) {
+        guard.unlock();
+        if (stoppedMidi_) {
+            for (const auto& event : midi)
+                stoppedMidi_(event);
+        }
+        return false;
+    }
     // Resizing to the size already held allocates nothing: steady cycles stay allocation-free.
     left_.assign(frames, 0.f);
     right_.assign(frames, 0.f);

@@ -47,6 +47,7 @@ public:
     std::string unreachable;                 // unavailableReason() answers this
     int bindStatus = 0;                      // non-zero: bindOutput refuses with it
     std::optional<std::string> startFailure; // start() fails with this description
+    std::optional<std::string> stopFailure;  // stop() gives up with this description
     bool refusesRenderObserver = false;      // setRenderObserver answers false
 
     // What the host asked for.
@@ -98,9 +99,13 @@ public:
     int setBufferFrameSize(std::uint32_t device, std::uint32_t frames) override;
     int bindOutput(std::uint32_t device) override;
     bool start(RenderCallback& callback, std::string& error) override;
-    void stop() override;
+    std::string stop() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override {
         configurationChanged_ = std::move(handler);
+    }
+    // runCycle() while stopped hands its MIDI to this handler, on the calling thread.
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
+        stoppedMidi_ = std::move(handler);
     }
     void setOverloadHandler(std::function<void()> handler) override {
         overloaded_ = std::move(handler);
@@ -128,6 +133,7 @@ private:
     std::uint32_t defaultInput_ = 0;
     std::function<void()> configurationChanged_;
     std::function<void()> overloaded_;
+    std::function<void(const MidiInputEvent&)> stoppedMidi_;
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap
     RenderCallback* callback_ = nullptr;

@@ -15,6 +15,7 @@ inline constexpr double testRate = 48000;
 inline constexpr const char* testSynthUri = "urn:tessiro:test-synth";
 inline constexpr const char* ePianoUri = "http://drobilla.net/plugins/mda/EPiano";
 inline constexpr const char* workerProbeUri = "urn:tessiro:fixture:worker-probe";
+inline constexpr const char* eventProbeUri = "urn:tessiro:fixture:event-probe";
 
 // LV2_PATH (which the test command sets to our bundles and the system's) plus the fixtures.
 std::string testLv2Path();

@@ -334,3 +334,18 @@ TEST_F(EngineLifecycleTest, anAudioSystemThatGoesAwayRightAfterStartIsNotIgnored
     EXPECT_FALSE(h.isRunning.get());
     EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
 }
+
+TEST_F(EngineLifecycleTest, anAudioSystemThatCannotStopInTimeIsReportedAndTheHostStillStops) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    audio.stopFailure = "the JACK audio server does not answer";
+    h.stop();
+    EXPECT_FALSE(h.isRunning.get());
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't stop audio: the JACK audio server does not answer");
+
+    audio.stopFailure.reset();
+    startAndLoad();
+    EXPECT_TRUE(h.isRunning.get());
+    EXPECT_TRUE(audio.runCycle(64));
+}
