@@ -134,6 +134,7 @@ void TessiroManager::unload(InstrumentSlot& slot, bool saveState) {
         if (engine_ && engine_->isAttached(slot.id)) engine_->waitForCycle(0.05);
     }
     ++slot.loadToken;
+    closeWindow(slot);
     if (slot.unit) {
         if (saveState) slot.savedState = captureState(slot);
         slot.unit.reset();

@@ -4,6 +4,7 @@
 #include "host/InstrumentSlot.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
+#include "host/PluginWindows.h"
 #include "load/LoadMonitor.h"
 #include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
@@ -107,6 +108,11 @@ public:
     std::filesystem::path stateFile(int id) const;
     void setSlotGain(int id, float db);
 
+    // --- Plug-in windows ------------------------------------------------------------------
+    void showWindow(InstrumentSlot& slot) { windows_.showWindow(slot); }
+    void closeWindow(InstrumentSlot& slot) { windows_.closeWindow(slot.id); }
+    PluginWindows& windows() { return windows_; }
+
     // --- Devices --------------------------------------------------------------------------
     void refreshOutputDevices();
     void refreshInputDevices();
@@ -204,6 +210,9 @@ private:
 
     std::mutex lock_; // guards peaks_ (written by the tap thread)
     std::array<float, 8> peaks_{};
+
+    // Last, so the views go before the instances they show.
+    PluginWindows windows_{platform_.editorWindows};
 };
 
 } // namespace tessiro
