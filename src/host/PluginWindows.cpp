@@ -30,8 +30,12 @@ void PluginWindows::showWindow(InstrumentSlot& slot) {
         return;
     }
     const int id = slot.id;
+    EditorCallbacks callbacks{[this, id](ViewSize size) { viewResized(id, size); },
+                              [this] {
+                                  if (edited_) edited_();
+                              }};
     window = system_->create(title(id, slot.loadedName.get()), slot.unit->editor(),
-                             [this, id](ViewSize size) { viewResized(id, size); });
+                             std::move(callbacks));
     if (!window) return;
     window->place(contentSize(window->preferredSize(), window->contentSize()), cascadeStep * id);
     window->show();

@@ -3,6 +3,7 @@
 #include "platform/EditorWindows.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,10 @@ public:
     static constexpr int smallestView = 50;
     static constexpr ViewSize fallbackSize{640, 420};
 
-    // Without a window system the window button does nothing.
-    explicit PluginWindows(EditorWindows* system) : system_(system) {}
+    // Without a window system the window button does nothing. `edited` is told when the user
+    // changes a sound in a window.
+    PluginWindows(EditorWindows* system, std::function<void()> edited)
+        : system_(system), edited_(std::move(edited)) {}
 
     void showWindow(InstrumentSlot& slot);
     void closeWindow(int slotId);
@@ -34,6 +37,7 @@ private:
     void viewResized(int slotId, ViewSize size);
 
     EditorWindows* system_;
+    std::function<void()> edited_;
     std::array<std::unique_ptr<EditorWindow>, 8> windows_;
 };
 

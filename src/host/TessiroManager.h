@@ -212,7 +212,7 @@ private:
     std::array<float, 8> peaks_{};
 
     // Last, so the views go before the instances they show.
-    PluginWindows windows_{platform_.editorWindows};
+    PluginWindows windows_{platform_.editorWindows, [this] { markSetupModified(); }};
 };
 
 } // namespace tessiro

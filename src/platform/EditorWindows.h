@@ -2,7 +2,6 @@
 
 #include "platform/PluginEditor.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,10 +27,9 @@ class EditorWindows {
 public:
     virtual ~EditorWindows() = default;
     // A hidden window with the plug-in's own view when it has one that fits, else an automatic
-    // editor (empty when `editor` is null). `resized` is told each time the plug-in's view
-    // changes its size.
+    // editor (empty when `editor` is null).
     virtual std::unique_ptr<EditorWindow> create(const std::string& title, PluginEditor* editor,
-                                                 std::function<void(ViewSize)> resized) = 0;
+                                                 EditorCallbacks callbacks) = 0;
 };
 
 } // namespace tessiro

@@ -39,6 +39,12 @@ struct ViewSize {
     bool operator==(const ViewSize&) const = default;
 };
 
+// What an editor tells the window that holds it. Main thread.
+struct EditorCallbacks {
+    std::function<void(ViewSize)> resized; // the plug-in's view changed its size
+    std::function<void()> edited;          // the user changed the sound
+};
+
 // The plug-in's own editor embedded in a native window. Main thread.
 class PluginView {
 public:
@@ -65,10 +71,9 @@ public:
 
     // True when the plug-in has an editor of its own that can live in a native window.
     virtual bool hasOwnView() const = 0;
-    // Creates that editor inside the native window `parent`; null when it fails. `resized` is
-    // told when the editor changes its size.
+    // Creates that editor inside the native window `parent`; null when it fails.
     virtual std::unique_ptr<PluginView> createView(std::uintptr_t parent,
-                                                   std::function<void(ViewSize)> resized) = 0;
+                                                   EditorCallbacks callbacks) = 0;
 };
 
 } // namespace tessiro

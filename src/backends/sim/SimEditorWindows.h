@@ -22,21 +22,23 @@ public:
         bool open = true; // false once the host closed it for good
         int shows = 0;
         int topLeftKeepingResizes = 0;
-        std::function<void(ViewSize)> resized;
+        EditorCallbacks callbacks;
     };
 
     std::unique_ptr<EditorWindow> create(const std::string& title, PluginEditor* editor,
-                                         std::function<void(ViewSize)> resized) override {
+                                         EditorCallbacks callbacks) override {
         auto record = std::make_shared<Record>();
         record->title = title;
         record->editor = editor;
-        record->resized = std::move(resized);
+        record->callbacks = std::move(callbacks);
         records.push_back(record);
         return std::make_unique<Window>(record, nextPreferred, nextCurrent);
     }
 
     // The view of window `n` (in order of creation) changes its size.
-    void resizeView(std::size_t n, ViewSize size) { records.at(n)->resized(size); }
+    void resizeView(std::size_t n, ViewSize size) { records.at(n)->callbacks.resized(size); }
+    // The user changes the sound in window `n`.
+    void userEdits(std::size_t n) { records.at(n)->callbacks.edited(); }
     // The user closes window `n`.
     void userCloses(std::size_t n) { records.at(n)->visible = false; }
 

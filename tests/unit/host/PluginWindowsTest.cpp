@@ -93,3 +93,14 @@ TEST_F(PluginWindowsTest, unloadingClosesTheWindowForGoodAndTheNextOneIsNew) {
     EXPECT_FALSE(windows.records[2]->open);
     EXPECT_FALSE(h.windows().hasWindow(1));
 }
+
+TEST_F(PluginWindowsTest, aChangeMadeInTheWindowMarksTheActiveSetupModified) {
+    auto& h = running({0});
+    dialogs.nameAnswers.push_back("Gig");
+    h.saveSelectedSetup();
+    loop.runPending();
+    h.showWindow(h.slot(0));
+    ASSERT_FALSE(h.setupModified.get());
+    windows.userEdits(0);
+    EXPECT_TRUE(h.setupModified.get());
+}
