@@ -16,6 +16,7 @@
 #include "ui/Credits.h"
 #include "ui/Glyphs.h"
 #include "ui/HelpWindow.h"
+#include "ui/PluginWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
 #include "updates/OrloUpdate.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
                       audio,    midi,     plugins,
                       dialogs,  desktop,  applicationSupportFolder(),
                       exitNow,  &process, defaultRecordingsFolder()};
+    QtEditorWindows editorWindows;
+    platform.editorWindows = &editorWindows;
 
     MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
     HelpWindowOpener help(mainLoop, desktop);
