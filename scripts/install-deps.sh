@@ -7,8 +7,10 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format
     libjack-jackd2-dev liblilv-dev lilv-utils lv2-dev libsuil-dev libplist-dev
     nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
-    qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
+    # An instrument with its own X11 editor, for the plug-in window test under Xvfb.
+    dpf-plugins-lv2
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.

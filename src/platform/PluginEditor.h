@@ -51,6 +51,8 @@ public:
     virtual ~PluginView() = default;
     // The size the view asks for; zero when it does not say.
     virtual ViewSize preferredSize() const = 0;
+    // The editor's own native window inside the parent; 0 when it has none.
+    virtual std::uintptr_t nativeWindow() const = 0;
     // Every 30 ms while the window lives: lets the editor run and hands it the plug-in's news.
     virtual void idle() = 0;
 };

@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScreen>
@@ -13,6 +14,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -68,6 +72,8 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
         view_ = editor_->createView(std::uintptr_t(container->winId()), callbacks_);
         if (view_) {
             content_ = container;
+            nativeView_ = view_->nativeWindow();
+            lastNativeSize_ = nativeViewSize();
         } else {
             delete container;
         }
@@ -84,13 +90,7 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
 
     idle_ = new QTimer(this);
     idle_->setInterval(idleMilliseconds);
-    connect(idle_, &QTimer::timeout, this, [this] {
-        if (view_) {
-            view_->idle();
-        } else if (QWidget::isVisible()) {
-            automatic_->refresh();
-        }
-    });
+    connect(idle_, &QTimer::timeout, this, [this] { idle(); });
     idle_->start();
 }
 
@@ -100,8 +100,37 @@ PluginWindow::~PluginWindow() {
     view_.reset();
 }
 
+void PluginWindow::idle() {
+    if (!view_) {
+        if (QWidget::isVisible()) automatic_->refresh();
+        return;
+    }
+    view_->idle();
+    // Editors that resize their own window without telling the host are followed too.
+    const ViewSize now = nativeViewSize();
+    if (now != lastNativeSize_) {
+        lastNativeSize_ = now;
+        if (callbacks_.resized) callbacks_.resized(now);
+    }
+}
+
+ViewSize PluginWindow::nativeViewSize() const {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!nativeView_ || !x11) return {};
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+        connection, xcb_get_geometry(connection, xcb_drawable_t(nativeView_)), nullptr);
+    if (!geometry) return {};
+    const ViewSize size{geometry->width, geometry->height};
+    std::free(geometry);
+    return size;
+}
+
 ViewSize PluginWindow::preferredSize() const {
-    if (view_) return view_->preferredSize();
+    if (view_) {
+        const ViewSize asked = view_->preferredSize();
+        return asked.width > 0 && asked.height > 0 ? asked : nativeViewSize();
+    }
     const QSize hint = automatic_->sizeHint();
     return {std::clamp(hint.width(), 360, automaticMaxWidth),
             std::clamp(hint.height(), 120, automaticMaxHeight)};

@@ -37,6 +37,9 @@ public:
 
 private:
     void fillPresetMenu();
+    void idle();
+    // The size of the editor's own X11 window; zero when it cannot be read.
+    ViewSize nativeViewSize() const;
 
     PluginEditor* editor_;
     EditorCallbacks callbacks_;
@@ -44,6 +47,8 @@ private:
     QWidget* content_ = nullptr; // the native container or the automatic editor's frame
     AutomaticEditor* automatic_ = nullptr;
     std::unique_ptr<PluginView> view_;
+    std::uintptr_t nativeView_ = 0; // the editor's own X11 window
+    ViewSize lastNativeSize_;
     QTimer* idle_ = nullptr;
 };
 

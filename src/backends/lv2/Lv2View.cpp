@@ -70,6 +70,10 @@ Lv2View::~Lv2View() {
     if (host_) suil_host_free(host_);
 }
 
+std::uintptr_t Lv2View::nativeWindow() const {
+    return ui_ ? reinterpret_cast<std::uintptr_t>(suil_instance_get_widget(ui_)) : 0;
+}
+
 void Lv2View::tellControls() {
     for (const Lv2Instance::ControlPort& port : instance_.controlPorts()) {
         const float value = instance_.controlValue(port.symbol).value_or(0.0f);

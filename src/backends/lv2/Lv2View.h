@@ -27,6 +27,7 @@ public:
     ~Lv2View() override;
 
     ViewSize preferredSize() const override { return size_; }
+    std::uintptr_t nativeWindow() const override;
     void idle() override;
 
 private:
