@@ -17,7 +17,7 @@ struct ParameterInfo {
     std::uint32_t index = 0; // the plug-in's own port number
     std::string symbol;
     std::string name;
-    std::string unit; // a short symbol such as "dB" or "Hz"; empty when none
+    std::string unit;  // a short symbol such as "dB" or "Hz"; empty when none
     std::string group; // the port group's name; empty when the plug-in names none
     float minimum = 0.0f;
     float maximum = 1.0f;

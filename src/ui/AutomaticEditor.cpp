@@ -109,8 +109,9 @@ QWidget* AutomaticEditor::makeControl(Control& c) {
     if (p.toggle) {
         auto* box = new QCheckBox(this);
         box->setAccessibleName(name);
-        connect(box, &QCheckBox::toggled, this,
-                [this, &c](bool on) { changed(c, on ? c.parameter.maximum : c.parameter.minimum); });
+        connect(box, &QCheckBox::toggled, this, [this, &c](bool on) {
+            changed(c, on ? c.parameter.maximum : c.parameter.minimum);
+        });
         c.widget = box;
         return box;
     }

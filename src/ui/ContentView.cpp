@@ -43,8 +43,8 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
     column->addWidget(audioMidi_);
     setups_ = new SetupsGroup(host, this);
     column->addWidget(setups_);
-    instruments_ =
-        new InstrumentsGroup(host, [&host](InstrumentSlot& slot) { host.showWindow(slot); }, this);
+    instruments_ = new InstrumentsGroup(
+        host, [&host](InstrumentSlot& slot) { host.showWindow(slot); }, this);
     column->addWidget(instruments_);
 
     statusLine_ = new ElidedLabel(this);

@@ -6,7 +6,6 @@
 #include "ui/Theme.h"
 
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScreen>
@@ -14,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -68,7 +68,8 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
     if (editor_ && editor_->hasOwnView() && canEmbedX11()) {
         auto* container = new QWidget(this);
         container->setAttribute(Qt::WA_NativeWindow);
-        container->setFixedSize(PluginWindows::fallbackSize.width, PluginWindows::fallbackSize.height);
+        container->setFixedSize(PluginWindows::fallbackSize.width,
+                                PluginWindows::fallbackSize.height);
         view_ = editor_->createView(std::uintptr_t(container->winId()), callbacks_);
         if (view_) {
             content_ = container;
@@ -166,7 +167,8 @@ void PluginWindow::show() {
 void PluginWindow::fillPresetMenu() {
     QMenu* menu = presets_->menu();
     menu->clear();
-    const std::vector<PresetInfo> presets = editor_ ? editor_->presets() : std::vector<PresetInfo>{};
+    const std::vector<PresetInfo> presets =
+        editor_ ? editor_->presets() : std::vector<PresetInfo>{};
     for (const PresetInfo& preset : presets) {
         const std::string uri = preset.uri;
         menu->addAction(qs(preset.name), this, [this, uri] {
@@ -178,9 +180,8 @@ void PluginWindow::fillPresetMenu() {
     presets_->setEnabled(editor_ != nullptr);
 }
 
-std::unique_ptr<EditorWindow> QtEditorWindows::create(const std::string& title,
-                                                      PluginEditor* editor,
-                                                      EditorCallbacks callbacks) {
+std::unique_ptr<EditorWindow>
+QtEditorWindows::create(const std::string& title, PluginEditor* editor, EditorCallbacks callbacks) {
     return std::make_unique<PluginWindow>(title, editor, std::move(callbacks));
 }
 

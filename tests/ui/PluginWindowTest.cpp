@@ -1,6 +1,6 @@
+#include "ui/PluginWindow.h"
 #include "integration/lv2/Lv2TestSupport.h"
 #include "ui/AutomaticEditor.h"
-#include "ui/PluginWindow.h"
 #include "ui/UiFixture.h"
 
 #include <QAbstractButton>
@@ -55,7 +55,8 @@ TEST(PluginWindow, ePianoGetsTheAutomaticEditorAndItsOverdriveSliderReachesThePl
     QSlider* overdrive = slider(window, "Overdrive");
     ASSERT_NE(overdrive, nullptr);
     EXPECT_EQ(instance->editor()->parameters().size(), 12u);
-    EXPECT_EQ(window.findChildren<QSlider*>().size() + window.findChildren<QAbstractButton*>().size() +
+    EXPECT_EQ(window.findChildren<QSlider*>().size() +
+                  window.findChildren<QAbstractButton*>().size() +
                   window.findChildren<QComboBox*>().size(),
               12u + 1u)
         << "one control per input control port, and the presets button";

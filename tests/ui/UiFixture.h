@@ -20,12 +20,12 @@ protected:
 
     MainWindow& show() {
         window_ = std::make_unique<MainWindow>([this] {
-            Platform platform{loop,    clock,
-                              prefs,   audio,
-                              midi,    *pluginHost,
-                              dialogs, desktop,
+            Platform platform{loop,       clock,
+                              prefs,      audio,
+                              midi,       *pluginHost,
+                              dialogs,    desktop,
                               dir.path(), [this](int s) { exitStatus = s; },
-                              &process, dir / "Recordings"};
+                              &process,   dir / "Recordings"};
             platform.editorWindows = &windows;
             return std::make_unique<TessiroManager>(platform);
         });

@@ -54,10 +54,10 @@ std::string localPath(const LilvNode* uri) {
 struct PortQueries {
     explicit PortQueries(LilvWorld* world)
         : toggled(world, LV2_CORE__toggled), integer(world, LV2_CORE__integer),
-          enumeration(world, LV2_CORE__enumeration), logarithmic(world, LV2_PORT_PROPS__logarithmic),
-          unit(world, LV2_UNITS__unit), unitSymbol(world, LV2_UNITS__symbol),
-          group(world, LV2_PORT_GROUPS__group), name(world, LV2_CORE__name),
-          label(world, rdfsLabel) {}
+          enumeration(world, LV2_CORE__enumeration),
+          logarithmic(world, LV2_PORT_PROPS__logarithmic), unit(world, LV2_UNITS__unit),
+          unitSymbol(world, LV2_UNITS__symbol), group(world, LV2_PORT_GROUPS__group),
+          name(world, LV2_CORE__name), label(world, rdfsLabel) {}
     Node toggled, integer, enumeration, logarithmic, unit, unitSymbol, group, name, label;
 };
 
@@ -65,7 +65,7 @@ std::string unitSymbolOf(LilvWorld* world, const LilvPlugin* plugin, const LilvP
                          const PortQueries& q) {
     LilvNodes* units = lilv_port_get_value(plugin, port, q.unit);
     std::string symbol;
-    LILV_FOREACH (nodes, i, units) {
+    LILV_FOREACH(nodes, i, units) {
         const LilvNode* unit = lilv_nodes_get(units, i);
         if (lilv_node_is_uri(unit)) {
             Node found(lilv_world_get(world, unit, q.unitSymbol, nullptr));
@@ -93,7 +93,7 @@ std::optional<Lv2Editor::ViewDescription> embeddableView(LilvWorld* world,
     Node x11(world, LV2_UI__X11UI);
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     std::optional<Lv2Editor::ViewDescription> found;
-    LILV_FOREACH (uis, i, uis) {
+    LILV_FOREACH(uis, i, uis) {
         const LilvUI* ui = lilv_uis_get(uis, i);
         if (!lilv_ui_is_a(ui, x11)) continue;
         found = Lv2Editor::ViewDescription{stringOf(lilv_ui_get_uri(ui)),
@@ -129,7 +129,7 @@ Lv2Editor::Lv2Editor(Lv2Instance& instance) : instance_(instance) {
         p.group = groupNameOf(lilv, plugin, port, q);
         if (lilv_port_has_property(plugin, port, q.enumeration)) {
             LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-            LILV_FOREACH (scale_points, i, points) {
+            LILV_FOREACH(scale_points, i, points) {
                 const LilvScalePoint* point = lilv_scale_points_get(points, i);
                 p.choices.push_back({lilv_node_as_float(lilv_scale_point_get_value(point)),
                                      stringOf(lilv_scale_point_get_label(point))});
@@ -164,7 +164,7 @@ std::vector<PresetInfo> Lv2Editor::presets() const {
     Node label(lilv, rdfsLabel);
     std::vector<PresetInfo> result;
     LilvNodes* presets = lilv_plugin_get_related(instance_.lilvPlugin(), presetClass);
-    LILV_FOREACH (nodes, i, presets) {
+    LILV_FOREACH(nodes, i, presets) {
         const LilvNode* preset = lilv_nodes_get(presets, i);
         lilv_world_load_resource(lilv, preset);
         Node name(lilv_world_get(lilv, preset, label, nullptr));

@@ -25,10 +25,10 @@ std::unique_ptr<Lv2View> Lv2View::create(Lv2Instance& instance,
     std::unique_ptr<Lv2View> self(new Lv2View(instance, std::move(callbacks)));
     UridMap& urids = UridMap::shared();
     const LV2_URID floatType = urids.map(LV2_ATOM__Float);
-    self->options_[0] = {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate),
-                         sizeof(float), floatType, &self->sampleRate_};
-    self->options_[1] = {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__updateRate), sizeof(float),
-                         floatType, &self->updateRate_};
+    self->options_[0] = {LV2_OPTIONS_INSTANCE, 0,         urids.map(LV2_PARAMETERS__sampleRate),
+                         sizeof(float),        floatType, &self->sampleRate_};
+    self->options_[1] = {LV2_OPTIONS_INSTANCE, 0,         urids.map(LV2_UI__updateRate),
+                         sizeof(float),        floatType, &self->updateRate_};
     self->options_[2] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
     self->resizeFeature_ = {self.get(), &Lv2View::resize};
     LilvInstance* lilvInstance = instance.lilvInstance();
@@ -50,10 +50,10 @@ std::unique_ptr<Lv2View> Lv2View::create(Lv2Instance& instance,
 
     self->host_ = suil_host_new(&Lv2View::write, &Lv2View::portIndex, nullptr, nullptr);
     // Host and editor both X11: suil loads no toolkit wrapper module.
-    self->ui_ = suil_instance_new(self->host_, self.get(), LV2_UI__X11UI,
-                                  instance.pluginUri().c_str(), description.uri.c_str(),
-                                  LV2_UI__X11UI, description.bundlePath.c_str(),
-                                  description.binaryPath.c_str(), self->featureList_.data());
+    self->ui_ =
+        suil_instance_new(self->host_, self.get(), LV2_UI__X11UI, instance.pluginUri().c_str(),
+                          description.uri.c_str(), LV2_UI__X11UI, description.bundlePath.c_str(),
+                          description.binaryPath.c_str(), self->featureList_.data());
     if (!self->ui_) {
         diagnostic("Wtyczka " + instance.pluginName() + ": nie udało się otworzyć jej okna");
         return nullptr;

@@ -42,9 +42,9 @@ TEST_F(PluginWindowsTest, theContentSizeFallsBackFromThePreferredToTheCurrentTo6
     struct Case {
         ViewSize preferred, current, expected;
     };
-    for (const Case& c : {Case{{800, 600}, {100, 100}, {800, 600}},
-                          Case{{49, 600}, {300, 200}, {300, 200}},
-                          Case{{0, 0}, {300, 49}, {640, 420}}}) {
+    for (const Case& c :
+         {Case{{800, 600}, {100, 100}, {800, 600}}, Case{{49, 600}, {300, 200}, {300, 200}},
+          Case{{0, 0}, {300, 49}, {640, 420}}}) {
         EXPECT_EQ(PluginWindows::contentSize(c.preferred, c.current), c.expected);
     }
     auto& h = running({3});

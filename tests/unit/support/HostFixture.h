@@ -65,12 +65,12 @@ protected:
 
     TessiroManager& make() {
         host.reset();
-        Platform platform{loop,    clock,
-                          prefs,   audio,
-                          midi,    *pluginHost,
-                          dialogs, desktop,
+        Platform platform{loop,       clock,
+                          prefs,      audio,
+                          midi,       *pluginHost,
+                          dialogs,    desktop,
                           dir.path(), [this](int s) { exitStatus = s; },
-                          &process, dir / "Recordings"};
+                          &process,   dir / "Recordings"};
         platform.editorWindows = &windows;
         host = std::make_unique<TessiroManager>(platform);
         return *host;
