@@ -34,6 +34,7 @@ public:
     // For tests: the automatic editor, null when the plug-in's own editor is shown.
     AutomaticEditor* automaticEditor() const { return automatic_; }
     QToolButton* presetsButton() const { return presets_; }
+    std::uintptr_t nativeView() const { return nativeView_; }
 
 private:
     void fillPresetMenu();

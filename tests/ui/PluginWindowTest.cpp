@@ -14,7 +14,9 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,36 @@ std::vector<float> playedNote(PluginInstance& instance) {
 }
 
 class PluginWindowUi : public UiFixture {};
+
+void sendMouse(xcb_connection_t* x, xcb_window_t window, std::uint8_t type, int px, int py,
+               std::uint16_t state) {
+    xcb_button_press_event_t event{};
+    event.response_type = type;
+    event.detail = type == XCB_MOTION_NOTIFY ? 0 : 1;
+    event.event = window;
+    event.root = window;
+    event.same_screen = 1;
+    event.event_x = std::int16_t(px);
+    event.event_y = std::int16_t(py);
+    event.state = state;
+    xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+}
+
+// Press at (px, py) in the X11 window, move up by `distance` in steps, release.
+void dragUpwards(std::uintptr_t window, int px, int py, int distance) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* x = x11->connection();
+    const auto target = xcb_window_t(window);
+    sendMouse(x, target, XCB_BUTTON_PRESS, px, py, 0);
+    for (int step = 1; step <= 6; ++step) {
+        sendMouse(x, target, XCB_MOTION_NOTIFY, px, py - distance * step / 6, XCB_BUTTON_MASK_1);
+        xcb_flush(x);
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    }
+    sendMouse(x, target, XCB_BUTTON_RELEASE, px, py - distance, XCB_BUTTON_MASK_1);
+    xcb_flush(x);
+}
 
 } // namespace
 
@@ -154,10 +186,11 @@ TEST(PluginWindowX11, aDpfInstrumentsOwnEditorOpensEmbeddedAtItsOwnSize) {
     const char* nekobi = "http://distrho.sf.net/plugins/Nekobi";
     auto created = instantiate(sharedHost(), nekobi);
     if (!created.instance) GTEST_SKIP() << "Nekobi (dpf-plugins-lv2) is not installed";
-    auto& instance = *created.instance;
+    auto& instance = dynamic_cast<Lv2Instance&>(*created.instance);
     std::vector<ViewSize> resizes;
+    int edits = 0;
     PluginWindow window("1: DISTRHO: Nekobi", instance.editor(),
-                        {[&](ViewSize size) { resizes.push_back(size); }, {}});
+                        {[&](ViewSize size) { resizes.push_back(size); }, [&] { ++edits; }});
     ASSERT_EQ(window.automaticEditor(), nullptr) << "the plug-in's own editor is embedded";
     const ViewSize own = window.preferredSize();
     EXPECT_GE(own.width, 50);
@@ -170,6 +203,17 @@ TEST(PluginWindowX11, aDpfInstrumentsOwnEditorOpensEmbeddedAtItsOwnSize) {
     shown.start();
     while (shown.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 30);
+    // Drag the cutoff knob upwards, as a hand on the mouse would.
+    const float cutoff = *instance.controlValue("cutoff");
+    dragUpwards(window.nativeView(), 208, 67, 60);
+    QElapsedTimer dragged;
+    dragged.start();
+    while (dragged.elapsed() < 1000 && edits == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_GT(edits, 0);
+    EXPECT_GT(*instance.controlValue("cutoff"), cutoff)
+        << "the editor's change reached the plug-in";
+
     const QPoint topLeft = window.pos();
     window.resizeKeepingTopLeft({own.width + 100, own.height + 50});
     QApplication::processEvents();
