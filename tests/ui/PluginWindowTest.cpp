@@ -169,7 +169,6 @@ TEST(PluginWindow, anInstanceWithoutAnEditorShowsAnEmptyAutomaticEditor) {
 }
 
 TEST_F(PluginWindowUi, theSlotRowsWindowButtonOpensTheSlotsWindow) {
-    prefs.setString("slot0.pluginID", idOf(piano));
     show();
     h().slot(0).setPluginID(idOf(piano));
     startAndLoadShown();
