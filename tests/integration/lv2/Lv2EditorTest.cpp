@@ -68,7 +68,8 @@ TEST(Lv2Editor, aPresetChangesTheSoundAndAnUnknownOneIsRefused) {
 TEST(Lv2Editor, anEditedValueIsPartOfTheFullStateAndComesBackInANewInstance) {
     auto instance = createInstance(ePianoUri);
     ASSERT_TRUE(instance);
-    const ParameterInfo* overdrive = parameter(instance->editor()->parameters(), "overdrive");
+    const std::vector<ParameterInfo> all = instance->editor()->parameters();
+    const ParameterInfo* overdrive = parameter(all, "overdrive");
     ASSERT_TRUE(overdrive);
     instance->editor()->setParameter(overdrive->index, 0.8f);
     auto state = instance->fullState();
