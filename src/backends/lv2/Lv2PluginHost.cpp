@@ -72,6 +72,11 @@ std::string makerOf(LilvWorld* world, const Lv2World::Nodes& nodes, const LilvPl
 Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path)
     : world_(std::make_shared<Lv2World>(lv2Path)) {}
 
+void Lv2PluginHost::setFilesFolder(const std::string& folder) {
+    std::lock_guard lock(world_->mutex());
+    world_->setFilesFolder(folder);
+}
+
 Lv2PluginHost::~Lv2PluginHost() {
     for (Job& job : jobs_)
         job.thread.join();
