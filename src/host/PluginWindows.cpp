@@ -23,7 +23,7 @@ ViewSize PluginWindows::contentSize(ViewSize preferred, ViewSize current) {
 }
 
 void PluginWindows::showWindow(InstrumentSlot& slot) {
-    if (!slot.unit || !system_) return;
+    if (!slot.unit() || !system_) return;
     auto& window = windows_.at(std::size_t(slot.id));
     if (window) {
         window->show();
@@ -34,7 +34,7 @@ void PluginWindows::showWindow(InstrumentSlot& slot) {
                               [this] {
                                   if (edited_) edited_();
                               }};
-    window = system_->create(title(id, slot.loadedName.get()), slot.unit->editor(),
+    window = system_->create(title(id, slot.loadedName.get()), slot.unit()->editor(),
                              std::move(callbacks));
     if (!window) return;
     window->place(contentSize(window->preferredSize(), window->contentSize()), cascadeStep * id);

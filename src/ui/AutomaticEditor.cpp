@@ -2,6 +2,7 @@
 
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +20,6 @@
 namespace tessiro {
 
 namespace {
-
-constexpr Text noControlsText{"This plug-in has no controls.",
-                              "Ta wtyczka nie ma żadnych regulatorów."};
 
 bool logScale(const ParameterInfo& p) {
     return p.logarithmic && p.minimum > 0.0f && p.maximum > p.minimum;
@@ -66,7 +64,7 @@ AutomaticEditor::AutomaticEditor(PluginEditor* editor, std::function<void()> edi
             controls_.push_back({std::move(p)});
     }
     if (controls_.empty()) {
-        auto* none = new QLabel(qs(noControlsText), this);
+        auto* none = new QLabel(qs(uiTexts::noControls), this);
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
         return;

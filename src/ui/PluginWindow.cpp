@@ -4,6 +4,7 @@
 #include "ui/AutomaticEditor.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,9 +24,6 @@
 namespace tessiro {
 
 namespace {
-
-constexpr Text presetsText{"Presets", "Presety"};
-constexpr Text noPresetsText{"No presets", "Brak presetów"};
 
 // The automatic editor's frame never outgrows a small screen; more controls scroll.
 constexpr int automaticMaxWidth = 720;
@@ -55,8 +53,8 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(8, 4, 8, 4);
     presets_ = new QToolButton(bar);
-    presets_->setText(qs(presetsText));
-    presets_->setAccessibleName(qs(presetsText));
+    presets_->setText(qs(uiTexts::presets));
+    presets_->setAccessibleName(qs(uiTexts::presets));
     presets_->setPopupMode(QToolButton::InstantPopup);
     presets_->setMenu(new QMenu(presets_));
     connect(presets_->menu(), &QMenu::aboutToShow, this, [this] { fillPresetMenu(); });
@@ -176,7 +174,7 @@ void PluginWindow::fillPresetMenu() {
             if (automatic_) automatic_->refresh();
         });
     }
-    if (presets.empty()) menu->addAction(qs(noPresetsText))->setEnabled(false);
+    if (presets.empty()) menu->addAction(qs(uiTexts::noPresets))->setEnabled(false);
     presets_->setEnabled(editor_ != nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -56,6 +57,13 @@ public:
     static QString levelString(float db);
 
 private:
+    // Number, plug-in, input and channel; the level slider, value and meter; the switches
+    // and buttons at the end.
+    void addPickers(QHBoxLayout& row);
+    void addLevel(QHBoxLayout& row);
+    void addControls(QHBoxLayout& row);
+    // The slot's and the host's observables the row shows.
+    void observeSlot();
     void showPlugin();
     void showInput();
     void showLevel();

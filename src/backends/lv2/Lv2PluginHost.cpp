@@ -1,7 +1,9 @@
 #include "backends/lv2/Lv2PluginHost.h"
 
 #include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
+#include "platform/PluginTexts.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
 
@@ -12,10 +14,6 @@
 namespace tessiro {
 
 namespace {
-
-constexpr Text outOfProcessText{"Out-of-process hosting is not available yet",
-                                "Uruchamianie poza procesem nie jest jeszcze dostępne"};
-constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
 
 // Owns one lilv node and frees it.
 struct Node {
@@ -107,7 +105,7 @@ std::vector<PluginComponent> Lv2PluginHost::instruments() {
 void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProcess,
                                 double sampleRate, Completion completion) {
     if (outOfProcess) {
-        completion(nullptr, outOfProcessText.str());
+        completion(nullptr, lv2Texts::outOfProcess.str());
         return;
     }
     joinFinishedJobs();
@@ -120,7 +118,7 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
             instance = Lv2Instance::create(world, uri, sampleRate, error);
         } catch (const std::exception&) {
             instance.reset();
-            error = couldNotLoadText.str();
+            error = pluginTexts::couldNotLoad.str();
         }
         if (instance) {
             completion(std::move(instance), std::nullopt);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "host/InstrumentSlot.h"
+#include "host/PluginInfo.h"
+#include "util/Lifetime.h"
+#include "util/PlistValue.h"
+#include "util/Signal.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessiro {
+
+class Catalogue;
+class EngineLifecycle;
+class MidiEndpoints;
+class PluginInstance;
+class TransportClock;
+struct Platform;
+
+// Puts instruments into the running engine and takes them out, and keeps their sounds: the
+// instantiation of each slot's plug-in (with its load token), and the slot state files in the
+// state folder. Main thread.
+class PluginLoading {
+public:
+    PluginLoading(const Platform& platform, const Slots& slots, const Catalogue& catalogue,
+                  EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport);
+
+    void load(InstrumentSlot& slot);
+    void unload(InstrumentSlot& slot, bool saveState);
+    // Told with the slot id as an unload begins, while the instance is still there.
+    Signal<int> unloading;
+    // Every slot that holds a plug-in, after the engine started.
+    void loadAll();
+    // Every slot, keeping the sounds on disk, before the engine stops.
+    void unloadAll();
+    // The slot's plug-in was chosen anew: its old sound goes, and it loads when running.
+    void slotPluginChanged(InstrumentSlot& slot);
+    void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
+                     std::int64_t token, std::optional<std::string> inProcessError = {});
+    void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
+                bool outOfProcess);
+    // The full state of the slot's running instance, for a document.
+    std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
+
+    void saveStatesToDisk();
+    void loadStatesFromDisk();
+    void removeStateFile(int id);
+    const std::filesystem::path& stateFolder() const;
+    std::filesystem::path stateFile(int id) const;
+
+private:
+    const Platform& platform_;
+    const Slots& slots_;
+    const Catalogue& catalogue_;
+    EngineLifecycle& lifecycle_;
+    MidiEndpoints& midi_;
+    TransportClock& transport_;
+    Lifetime life_;
+};
+
+} // namespace tessiro
