@@ -49,6 +49,7 @@ TessiroManager& AppHost::make(const FileLocations& files, const std::string& cli
                       exitProcess_,
                       &process_,
                       files.recordingsFolder};
+    platform.editorWindows = editorWindows;
     owned_ = std::make_unique<TessiroManager>(platform);
     host_ = owned_.get();
     // Once whoever made the host has started it and follows its changes; a missing setup

@@ -162,6 +162,7 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
         if (engine && engine->isAttached(slot.id)) engine->waitForCycle(0.05);
     }
     slot.nextLoadToken();
+    unloading.emit(slot.id);
     if (slot.unit()) {
         if (saveState) slot.setSavedState(captureState(slot));
         slot.setUnit(nullptr);

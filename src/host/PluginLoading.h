@@ -4,6 +4,7 @@
 #include "host/PluginInfo.h"
 #include "util/Lifetime.h"
 #include "util/PlistValue.h"
+#include "util/Signal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,8 @@ public:
 
     void load(InstrumentSlot& slot);
     void unload(InstrumentSlot& slot, bool saveState);
+    // Told with the slot id as an unload begins, while the instance is still there.
+    Signal<int> unloading;
     // Every slot that holds a plug-in, after the engine started.
     void loadAll();
     // Every slot, keeping the sounds on disk, before the engine stops.

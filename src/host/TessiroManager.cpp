@@ -66,6 +66,7 @@ TessiroManager::TessiroManager(Platform platform)
             });
         loading_.loadAll();
     }));
+    wiring_.push_back(loading_.unloading.connect([this](int id) { windows_.closeWindow(id); }));
     wiring_.push_back(lifecycle_.stopping.connect([this] {
         autosave_.stop();
         loading_.unloadAll();

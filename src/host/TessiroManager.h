@@ -10,6 +10,7 @@
 #include "host/MidiEndpoints.h"
 #include "host/PluginInfo.h"
 #include "host/PluginLoading.h"
+#include "host/PluginWindows.h"
 #include "host/SetupOperations.h"
 #include "host/StateAutosave.h"
 #include "load/LoadMonitor.h"
@@ -36,8 +37,8 @@ class SessionRecorder;
 // "slots"), the computer keyboard's preferences and the companions created with it (the
 // session recorder, the load monitor), and composes the owners of everything else: the
 // catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in and EXT IN
-// loading and the setups. The observables views use are the owners' own, named here; the
-// operations pass on to the owner that holds them. Main thread.
+// loading, the setups and the plug-in windows. The observables views use are the owners' own,
+// named here; the operations pass on to the owner that holds them. Main thread.
 class TessiroManager {
 public:
     explicit TessiroManager(Platform platform);
@@ -65,6 +66,8 @@ private:
     std::vector<Connection> wiring_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
+    // Last, so the views go before the instances they show.
+    PluginWindows windows_{platform_.editorWindows, [this] { setups_.markSetupModified(); }};
 
 public:
     // --- Observable state -----------------------------------------------------------------
@@ -102,6 +105,7 @@ public:
     EngineLifecycle& lifecycle() { return lifecycle_; }
     PluginLoading& loading() { return loading_; }
     SetupOperations& setups() { return setups_; }
+    PluginWindows& windows() { return windows_; }
 
     // --- Setters with change observers ----------------------------------------------------
     void setSelectedOutputID(std::uint32_t id) { devices_.setSelectedOutputID(id); }
@@ -118,6 +122,8 @@ public:
     void unload(InstrumentSlot& slot, bool saveState) { loading_.unload(slot, saveState); }
     void slotPluginChanged(InstrumentSlot& slot);
     void slotExtChanged(InstrumentSlot& slot);
+    void showWindow(InstrumentSlot& slot) { windows_.showWindow(slot); }
+    void closeWindow(InstrumentSlot& slot) { windows_.closeWindow(slot.id); }
     void refreshOutputDevices() { devices_.refreshOutputDevices(); }
     void refreshInputDevices() { devices_.refreshInputDevices(); }
     std::optional<std::string> defaultInputUID() const { return devices_.defaultInputUID(); }

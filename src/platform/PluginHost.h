@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PluginEditor.h"
 #include "platform/Transport.h"
 #include "util/PlistValue.h"
 
@@ -64,6 +65,9 @@ public:
                              std::size_t length) noexcept = 0;
     // Render thread: fills `frames` frames of both channels.
     virtual void render(std::uint32_t frames, float* left, float* right) noexcept = 0;
+
+    // Main thread: what the plug-in window edits; null when the instance offers nothing.
+    virtual PluginEditor* editor() { return nullptr; }
 };
 
 class PluginHost {

@@ -47,8 +47,8 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
     column->addWidget(audioMidi_);
     setups_ = new SetupsGroup(host, this);
     column->addWidget(setups_);
-    // Plug-in windows are not offered yet: the rows' window buttons stay without an action.
-    instruments_ = new InstrumentsGroup(host, {}, this);
+    instruments_ = new InstrumentsGroup(
+        host, [&host](InstrumentSlot& slot) { host.showWindow(slot); }, this);
     column->addWidget(instruments_);
 
     statusLine_ = new ElidedLabel(this);

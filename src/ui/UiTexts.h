@@ -106,6 +106,12 @@ inline constexpr Text helpMenu{"Help", "Pomoc"};
 inline constexpr Text helpWindowTitle{"Orlo Tessiro User Guide", "Instrukcja – Orlo Tessiro"};
 inline constexpr Text userGuideEyebrow{"USER GUIDE", "INSTRUKCJA"};
 
+// Plug-in window.
+inline constexpr Text presets{"Presets", "Presety"};
+inline constexpr Text noPresets{"No presets", "Brak presetów"};
+inline constexpr Text noControls{"This plug-in has no controls.",
+                                 "Ta wtyczka nie ma żadnych regulatorów."};
+
 } // namespace tessiro::uiTexts
 
 namespace tessiro::loadTexts {

@@ -1,5 +1,6 @@
 #include "backends/lv2/Lv2Instance.h"
 
+#include "backends/lv2/Lv2Editor.h"
 #include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/StateText.h"
@@ -139,6 +140,7 @@ bool Lv2Instance::connect(std::string& error) {
                 transport_->considerControlInput(plugin_, port, portValues_[i]);
             } else {
                 outputControls_.push_back({i, symbol});
+                notified_.push_back(std::nanf(""));
             }
         } else if (lilv_port_is_a(plugin_, port, nodes.audioPort)) {
             buffer = input ? silence_.data() : audioOutputs_.emplace_back(blockFrames).data();
@@ -180,6 +182,7 @@ bool Lv2Instance::connect(std::string& error) {
 }
 
 Lv2Instance::~Lv2Instance() {
+    editor_.reset();
     worker_.stop();
     std::lock_guard lock(world_->mutex());
     if (instance_) {
@@ -214,6 +217,17 @@ const Lv2Instance::ControlPort* Lv2Instance::findControl(std::string_view symbol
     auto found = std::find_if(controls_.begin(), controls_.end(),
                               [&](const ControlPort& port) { return port.symbol == symbol; });
     return found == controls_.end() ? nullptr : &*found;
+}
+
+const Lv2Instance::ControlPort* Lv2Instance::controlAt(std::uint32_t portIndex) const {
+    auto found = std::find_if(controls_.begin(), controls_.end(),
+                              [&](const ControlPort& port) { return port.index == portIndex; });
+    return found == controls_.end() ? nullptr : &*found;
+}
+
+PluginEditor* Lv2Instance::editor() {
+    if (!editor_) editor_ = std::make_unique<Lv2Editor>(*this);
+    return editor_.get();
 }
 
 std::optional<float> Lv2Instance::controlValue(std::string_view symbol) const {
@@ -269,6 +283,17 @@ void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexce
     }
     // Events at or past the end wait for the next call, which starts where this one ended.
     pending_->advance(frames);
+    notifyOutputControls();
+}
+
+void Lv2Instance::notifyOutputControls() noexcept {
+    for (std::size_t i = 0; i < outputControls_.size(); ++i) {
+        const float value = portValues_[outputControls_[i].index];
+        // Compared as bits: a NaN the plug-in writes is told once, not every cycle.
+        if (std::memcmp(&value, &notified_[i], sizeof value) == 0) continue;
+        // A full queue keeps the old value as told, so the change is tried again next cycle.
+        if (notifications_.try_enqueue({outputControls_[i].index, value})) notified_[i] = value;
+    }
 }
 
 void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,

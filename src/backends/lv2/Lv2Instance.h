@@ -18,6 +18,7 @@
 
 namespace tessiro {
 
+class Lv2Editor;
 class Lv2World;
 
 // One LV2 plug-in, created, connected and activated, seen as a stereo instrument.
@@ -70,6 +71,20 @@ public:
     // Any thread: what the plug-in last wrote to an output control port.
     std::optional<float> outputValue(std::string_view symbol) const;
 
+    PluginEditor* editor() override;
+    // Main thread: by port index, for editors that speak port numbers.
+    const ControlPort* controlAt(std::uint32_t portIndex) const;
+
+    // What an output control port showed at the end of a cycle, for the plug-in's editor.
+    struct PortNotification {
+        std::uint32_t portIndex;
+        float value;
+    };
+    // Main thread: the next change of an output control port; false when none waits.
+    bool takeNotification(PortNotification& notification) {
+        return notifications_.try_dequeue(notification);
+    }
+
     // For the editor host: the instance as lilv knows it. Main thread.
     LilvInstance* lilvInstance() const { return instance_; }
     const LilvPlugin* lilvPlugin() const { return plugin_; }
@@ -89,6 +104,8 @@ private:
 
     // Render thread: never blocks or allocates.
     void applyControlChanges() noexcept;
+    // Render thread: never blocks or allocates.
+    void notifyOutputControls() noexcept;
     // Render thread: never blocks or allocates.
     void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
@@ -140,6 +157,12 @@ private:
     moodycamel::ReaderWriterQueue<ControlChange> controlChanges_{256};
     // A restored state outdates changes still queued: they carry an older generation.
     std::atomic<std::uint32_t> generation_{0};
+
+    // What the editor was last told of each output control port (render side, same order).
+    std::vector<float> notified_;
+    moodycamel::ReaderWriterQueue<PortNotification> notifications_{512};
+
+    std::unique_ptr<Lv2Editor> editor_; // made on first use, before the instance goes
 };
 
 } // namespace tessiro
