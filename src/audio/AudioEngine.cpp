@@ -47,7 +47,7 @@ struct AudioEngine::Impl {
     void renderBlock(const RenderPlan* plan, const AudioCycle& cycle, std::uint32_t offset,
                      std::uint32_t frames) noexcept;
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
-                    std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
+                    bool paused, std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
     void tapLoop();
     bool drainTaps();
 
@@ -255,6 +255,14 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cy
 
     std::fill_n(sumLeft.begin(), frames, 0.f);
     std::fill_n(sumRight.begin(), frames, 0.f);
+    // Instruments in their own process start first and render on other cores meanwhile.
+    std::array<bool, slotCount> paused{};
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        paused[i] = slots[i]->pauseDepth.load() > 0;
+        if (plan->slots[i].source && !paused[i]) {
+            plan->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
+        }
+    }
     for (std::size_t i = 0; i < slotCount; ++i) {
         SlotRenderState& state = *slots[i];
         const RenderPlan::Slot& entry = plan->slots[i];
@@ -262,7 +270,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cy
             state.playingAttachment = 0;
             continue;
         }
-        renderSlot(state, entry, frames, sampleTime, hostTime);
+        renderSlot(state, entry, frames, paused[i], sampleTime, hostTime);
         for (std::uint32_t f = 0; f < frames; ++f) {
             sumLeft[f] += state.left[f];
             sumRight[f] += state.right[f];
@@ -280,7 +288,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cy
 
 // Render thread: never blocks or allocates.
 void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
-                                   std::uint32_t frames, std::int64_t sampleTime,
+                                   std::uint32_t frames, bool paused, std::int64_t sampleTime,
                                    std::uint64_t hostTime) noexcept {
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
@@ -293,7 +301,7 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
     // A gain meant for another attachment (the plan is a cycle behind or ahead) is not used.
     float target = current ? published.gain : state.appliedGain;
 
-    if (state.pauseDepth.load() > 0) {
+    if (paused) {
         std::fill_n(state.left.begin(), frames, 0.f);
         std::fill_n(state.right.begin(), frames, 0.f);
     } else {

@@ -1,11 +1,13 @@
 #include "backends/lv2/Lv2PluginHost.h"
 
+#include "backends/bridge/BridgeInstance.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2World.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
 
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -13,8 +15,6 @@ namespace tessiro {
 
 namespace {
 
-constexpr Text outOfProcessText{"Out-of-process hosting is not available yet",
-                                "Uruchamianie poza procesem nie jest jeszcze dostępne"};
 constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
 
 // Owns one lilv node and frees it.
@@ -67,10 +67,18 @@ std::string makerOf(LilvWorld* world, const Lv2World::Nodes& nodes, const LilvPl
     return "Unknown";
 }
 
+std::string bridgeBesideExecutable() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("tessiro-bridge") : (self.parent_path() / "tessiro-bridge").string();
+}
+
 } // namespace
 
-Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path)
-    : world_(std::make_shared<Lv2World>(lv2Path)) {}
+Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path,
+                             std::optional<std::string> bridgePath)
+    : world_(std::make_shared<Lv2World>(lv2Path)), lv2Path_(lv2Path),
+      bridgePath_(bridgePath ? std::move(*bridgePath) : bridgeBesideExecutable()) {}
 
 Lv2PluginHost::~Lv2PluginHost() {
     for (Job& job : jobs_)
@@ -101,18 +109,20 @@ std::vector<PluginComponent> Lv2PluginHost::instruments() {
 
 void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProcess,
                                 double sampleRate, Completion completion) {
-    if (outOfProcess) {
-        completion(nullptr, outOfProcessText.str());
-        return;
-    }
     joinFinishedJobs();
     Job job;
-    job.thread = std::thread([world = world_, uri = component.uri, sampleRate,
-                              completion = std::move(completion), done = job.done]() mutable {
-        std::unique_ptr<Lv2Instance> instance;
+    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate};
+    job.thread = std::thread([world = world_, uri = component.uri, sampleRate, outOfProcess,
+                              launch = std::move(launch), completion = std::move(completion),
+                              done = job.done]() mutable {
+        std::unique_ptr<PluginInstance> instance;
         std::string error;
         try {
-            instance = Lv2Instance::create(world, uri, sampleRate, error);
+            if (outOfProcess) {
+                instance = BridgeInstance::create(std::move(launch), error);
+            } else {
+                instance = Lv2Instance::create(world, uri, sampleRate, error);
+            }
         } catch (const std::exception&) {
             instance.reset();
             error = couldNotLoadText.str();
