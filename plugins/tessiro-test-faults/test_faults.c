@@ -1,6 +1,8 @@
 // Tessiro's misbehaving test instruments. Both are one sine voice at the last note played,
 // scaled by the level control. The crasher writes through a null pointer in run() on note 61
-// and spins for ever on note 62; the loner loads only in a process named tessiro-bridge.
+// and spins for ever on note 62. Both load only in a process named tessiro-bridge: the crasher
+// so that it can never take a whole host down, the loner to stand for plug-ins that only work
+// in a process of their own.
 
 #define _GNU_SOURCE
 #include <lv2/atom/atom.h>
@@ -44,7 +46,7 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
     }
     if (!map || rate <= 0) return NULL;
     bool crasher = !strcmp(descriptor->URI, CRASHER_URI);
-    if (!crasher && strcmp(program_invocation_short_name, "tessiro-bridge") != 0) return NULL;
+    if (strcmp(program_invocation_short_name, "tessiro-bridge") != 0) return NULL;
 
     Voice* voice = calloc(1, sizeof(Voice));
     if (!voice) return NULL;

@@ -19,6 +19,9 @@ inline constexpr Text pluginNotAvailable{"Plug-in not available on this computer
 inline constexpr Text extInNotAvailable{"EXT IN is not available yet",
                                         "EXT IN nie jest jeszcze dostępne"};
 inline constexpr Text couldNotLoad{"Couldn't load", "Nie udało się załadować"};
+inline constexpr Text pluginCrashedRestarting{"Plug-in crashed – restarting",
+                                              "Wtyczka uległa awarii – ponowne uruchamianie"};
+inline constexpr Text pluginCrashed{"Plug-in crashed", "Wtyczka uległa awarii"};
 inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (klient): "};
 inline constexpr Text midiErrorPort{"MIDI error (port): ", "Błąd MIDI (port): "};
 inline constexpr Text sourceFallback{"Source ", "Źródło "};

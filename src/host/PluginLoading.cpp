@@ -115,6 +115,7 @@ void TessiroManager::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot
                    " Hz – mikser przeliczy");
     }
     engine_->attach(slot.id, unit);
+    crashRecovery_.watch(slot, unit);
     slot.unit = unit;
     slot.gainNode = true;
     slot.applyGain();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/CrashRecovery.h"
 #include "host/DeviceInfo.h"
 #include "host/InstrumentSlot.h"
 #include "host/MeterState.h"
@@ -179,6 +180,8 @@ private:
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
     std::unique_ptr<AudioEngine> engine_;
+    CrashRecovery crashRecovery_{platform_.mainLoop, platform_.clock,
+                                 [this](InstrumentSlot& s) { unload(s, true); }};
 
     double lastStart_ = -1e300;
     TaskId restartWork_ = 0;

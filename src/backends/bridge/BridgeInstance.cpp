@@ -370,6 +370,11 @@ void BridgeInstance::restart(std::function<void(bool ok)> done) {
             std::lock_guard guard(stateMutex_);
             state = lastState_;
         }
+        // The new bridge starts from the last cycle asked for, as if it had answered it: the
+        // cycle the old one died in (and the note that killed it) is not played again.
+        block_->midiCount = 0;
+        block_->done.store(block_->request.load(std::memory_order_acquire),
+                           std::memory_order_release);
         std::string error;
         auto process = launchProcess(state, error);
         if (!process || stopping_.load()) {
@@ -377,9 +382,6 @@ void BridgeInstance::restart(std::function<void(bool ok)> done) {
             done(false);
             return;
         }
-        // The new bridge starts from the last cycle asked for, as if it had answered it.
-        block_->done.store(block_->request.load(std::memory_order_acquire),
-                           std::memory_order_release);
         garbage_.store(false);
         lateFramesInARow_.store(0, std::memory_order_release);
         {
