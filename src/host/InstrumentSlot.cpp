@@ -8,7 +8,7 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
     : id(slotId), pluginID(config.pluginID), channel(config.channel), sourceUID(config.sourceUID),
       gainDb(config.gainDb), muted(config.muted), extDeviceUID(config.extDeviceUID),
       extChannels(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
-      midiOutUID(config.midiOutUID),
+      midiOutUID(config.midiOutUID), ownProcess(config.ownProcess),
       status(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()) {}
 
 SlotConfig InstrumentSlot::config() const {
@@ -22,6 +22,7 @@ SlotConfig InstrumentSlot::config() const {
     c.extFirst = extChannels.get().first;
     c.extStereo = extChannels.get().stereo;
     c.midiOutUID = midiOutUID;
+    c.ownProcess = ownProcess;
     return c;
 }
 
@@ -56,6 +57,10 @@ void InstrumentSlot::setChannel(std::int64_t value) {
 
 void InstrumentSlot::setSourceUID(std::optional<std::int32_t> value) {
     if (sourceUID.set(value) && !suppressCallbacks) routingChanged();
+}
+
+void InstrumentSlot::setOwnProcess(bool value) {
+    if (ownProcess.set(value) && !suppressCallbacks && host) host->slotProcessChanged(*this);
 }
 
 void InstrumentSlot::setMidiOutUID(std::optional<std::int32_t> value) {

@@ -40,6 +40,7 @@ public:
     Observable<std::optional<std::string>> extDeviceUID;
     Observable<ExtChannels> extChannels;
     Observable<std::optional<std::int32_t>> midiOutUID;
+    Observable<bool> ownProcess; // "Run in its own process"
     Observable<bool> showExtSettings{false};
     Observable<SlotStatus> status;
     Observable<std::string> loadedName;
@@ -53,6 +54,7 @@ public:
     void setExtDeviceUID(std::optional<std::string> value);
     void setExtChannels(ExtChannels value);
     void setMidiOutUID(std::optional<std::int32_t> value);
+    void setOwnProcess(bool value);
     void setHold(bool value); // acts also while callbacks are suppressed
 
     MeterState meter;

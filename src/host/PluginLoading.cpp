@@ -4,6 +4,7 @@
 #include "host/StateFiles.h"
 #include "host/TessiroManager.h"
 #include "platform/AudioSystem.h"
+#include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "util/AtomicFile.h"
 #include "util/Diagnostics.h"
@@ -65,7 +66,8 @@ void TessiroManager::load(InstrumentSlot& slot) {
     }
     std::int64_t token = ++slot.loadToken;
     slot.status.set(SlotStatus::loading());
-    bool outOfProcess = isSandboxed() && !info->sandboxSafe;
+    bool outOfProcess =
+        (isSandboxed() && !info->sandboxSafe) || slot.ownProcess.get() || allInOwnProcess();
     instantiate(*info, slot, outOfProcess, token);
 }
 
@@ -161,6 +163,29 @@ void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
         load(slot);
     } else {
         slot.status.set(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+    }
+}
+
+void TessiroManager::slotProcessChanged(InstrumentSlot& slot) {
+    markSetupModified();
+    saveConfig();
+    if (!isRunning || slot.pluginID.get().empty() || slot.pluginID.get() == extInPluginID) return;
+    if (slot.unit) slot.savedState = captureState(slot);
+    load(slot);
+}
+
+bool TessiroManager::allInOwnProcess() const {
+    return platform_.preferences.boolean(allInOwnProcessKey);
+}
+
+void TessiroManager::setAllInOwnProcess(bool on) {
+    if (on == allInOwnProcess()) return;
+    platform_.preferences.setBool(allInOwnProcessKey, on);
+    if (!isRunning) return;
+    for (auto& s : slots_) {
+        if (!s->unit || s->ownProcess.get()) continue;
+        s->savedState = captureState(*s);
+        load(*s);
     }
 }
 

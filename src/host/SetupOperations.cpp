@@ -87,7 +87,8 @@ void TessiroManager::loadSetup(int index) {
             config = setup->slots[i].config;
             state = setup->slots[i].state;
         }
-        const bool samePlugin = isRunning && s->unit && s->pluginID.get() == config.pluginID;
+        const bool samePlugin = isRunning && s->unit && s->pluginID.get() == config.pluginID &&
+                                s->ownProcess.get() == config.ownProcess;
 
         s->suppressCallbacks = true;
         s->setPluginID(config.pluginID);
@@ -98,6 +99,7 @@ void TessiroManager::loadSetup(int index) {
         s->setExtDeviceUID(config.extDeviceUID);
         s->setExtChannels({config.extFirst.value_or(0), config.extStereo.value_or(true)});
         s->setMidiOutUID(config.midiOutUID);
+        s->setOwnProcess(config.ownProcess);
         s->suppressCallbacks = false;
 
         s->applyGain();

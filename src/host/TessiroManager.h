@@ -94,6 +94,12 @@ public:
     void unload(InstrumentSlot& slot, bool saveState);
     void slotPluginChanged(InstrumentSlot& slot);
     void slotExtChanged(InstrumentSlot& slot);
+    // The slot's "Run in its own process" changed: a loaded plug-in moves, keeping its sound.
+    void slotProcessChanged(InstrumentSlot& slot);
+    // The preference to run every plug-in in its own process.
+    static constexpr const char* allInOwnProcessKey = "pluginsInOwnProcess";
+    bool allInOwnProcess() const;
+    void setAllInOwnProcess(bool on);
     void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
                      std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,

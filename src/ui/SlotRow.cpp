@@ -14,6 +14,7 @@
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -187,6 +188,14 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
         showSettingsButton();
     }));
     observers_.push_back(host.plugins.observe([this](const auto&) { showPlugin(); }));
+    ownProcess_ = new QAction(qs(uiTexts::runInOwnProcess), this);
+    ownProcess_->setCheckable(true);
+    ownProcess_->setChecked(slot.ownProcess.get());
+    addAction(ownProcess_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(ownProcess_, &QAction::triggered, this, [this](bool on) { slot_.setOwnProcess(on); });
+    observers_.push_back(
+        slot.ownProcess.observe([this](const bool& on) { ownProcess_->setChecked(on); }));
     observers_.push_back(slot.sourceUID.observe([this](const auto&) { showInput(); }));
     observers_.push_back(host.midiSources.observe([this](const auto&) { showInput(); }));
     observers_.push_back(

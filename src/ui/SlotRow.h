@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -51,6 +52,8 @@ public:
     StatusIcon* statusIcon() const { return statusIcon_; }
     QToolButton* windowButton() const { return window_; }
     QToolButton* clearButton() const { return clear_; }
+    // The row's menu (right click): "Run in its own process".
+    QAction* ownProcessAction() const { return ownProcess_; }
 
     // "+0 dB", "-6 dB", "+12 dB".
     static QString levelString(float db);
@@ -78,6 +81,7 @@ private:
     StatusIcon* statusIcon_;
     QToolButton* window_;
     QToolButton* clear_;
+    QAction* ownProcess_;
     bool syncingLevel_ = false;
     std::vector<Connection> observers_;
 };
