@@ -1,10 +1,13 @@
 // The engine's own cost of one 64-frame cycle with eight attached slots, as a fraction of the
 // cycle's period at 48 kHz. The instruments write a constant, so plug-in work is left out;
 // what remains is the plan, the router call, the gain stages, the taps, the sum and the master.
+// With argument 1 the load monitor's timing wraps each cycle, as the audio backend does.
 #include "audio/AudioEngine.h"
+#include "backends/posix/SystemClock.h"
 #include "backends/sim/SimAudioSystem.h"
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimInstrument.h"
+#include "load/RenderStats.h"
 #include "midi/MidiRouter.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +40,11 @@ void engineCycle(benchmark::State& state) {
         return;
     }
 
+    SystemClock systemClock;
+    RenderStats stats(systemClock, rate);
+    RenderObserver* observer = state.range(0) != 0 ? &stats : nullptr;
+    benchmark::DoNotOptimize(observer); // called through the interface, as the backend does
+
     std::vector<float> left(frames), right(frames);
     AudioCycle cycle;
     cycle.frames = frames;
@@ -53,7 +61,9 @@ void engineCycle(benchmark::State& state) {
             sinceDrain = 0;
             state.ResumeTiming();
         }
+        if (observer) observer->willRender(cycle);
         engine.render(cycle);
+        if (observer) observer->didRender(cycle);
         cycle.sampleTime += frames;
         cycle.hostTime += std::uint64_t(frames / rate * 1e9);
         benchmark::DoNotOptimize(left.data());
@@ -71,5 +81,5 @@ void engineCycle(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(engineCycle);
+BENCHMARK(engineCycle)->ArgName("timed")->Arg(0)->Arg(1);
 BENCHMARK_MAIN();

@@ -72,7 +72,8 @@ struct Rig {
             writeSetup(folder, place, f);
         }
         host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, plugins,
-                                                         dialogs, desktop, folder, [](int) {}});
+                                                         dialogs, desktop, folder, [](int) {},
+                                                         nullptr, folder / "Recordings"});
         host->clickSetup(0);
         host->start();
         loop.runPending();

@@ -9,6 +9,8 @@ packages=(
     nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
+    # Recording tests read the files with other programs than ours.
+    sndfile-programs python3
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.
     ca-certificates libssl3
 )

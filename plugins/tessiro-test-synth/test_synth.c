@@ -1,6 +1,9 @@
 // Tessiro's Test Synth: sixteen voices of sine, square or saw, with a short attack ramp and an
 // exponential release, so that notes start and stop without clicks. Mono signal on both
-// outputs. Nothing here allocates or locks once instantiated.
+// outputs. Nothing here allocates or locks once instantiated. Its "burn" control keeps run()
+// busy for a share of each cycle's duration, so that load tests get a known load.
+
+#define _POSIX_C_SOURCE 200809L
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -13,6 +16,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define SYNTH_URI "urn:tessiro:test-synth"
 #define VOICE_COUNT 16
@@ -22,7 +26,16 @@
 #define SILENT 1e-4f
 #define TWO_PI 6.283185307179586
 
-enum { PORT_MIDI, PORT_LEFT, PORT_RIGHT, PORT_LEVEL, PORT_TUNING, PORT_WAVEFORM, PORT_RELEASE };
+enum {
+    PORT_MIDI,
+    PORT_LEFT,
+    PORT_RIGHT,
+    PORT_LEVEL,
+    PORT_TUNING,
+    PORT_WAVEFORM,
+    PORT_RELEASE,
+    PORT_BURN
+};
 enum { WAVE_SINE, WAVE_SQUARE, WAVE_SAW };
 typedef enum { STAGE_IDLE, STAGE_ATTACK, STAGE_HOLD, STAGE_RELEASE } Stage;
 
@@ -44,6 +57,7 @@ typedef struct {
     const float* tuning;
     const float* waveform;
     const float* release;
+    const float* burn;
 
     LV2_URID midiEvent;
     double rate;
@@ -99,6 +113,9 @@ static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
         break;
     case PORT_RELEASE:
         synth->release = data;
+        break;
+    case PORT_BURN:
+        synth->burn = data;
         break;
     default:
         break;
@@ -274,8 +291,24 @@ static void render_voices(Synth* synth, uint32_t from, uint32_t to) {
     }
 }
 
+static double monotonic_seconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// Spins rather than sleeps: the time has to count as work on the audio thread.
+static void burn(const Synth* synth, uint32_t frames) {
+    const float share = synth->burn ? *synth->burn : 0.0f;
+    if (!(share > 0.0f)) return;
+    const double until = monotonic_seconds() + share * frames / synth->rate;
+    while (monotonic_seconds() < until) {
+    }
+}
+
 static void run(LV2_Handle instance, uint32_t frames) {
     Synth* synth = instance;
+    burn(synth, frames);
     if (!synth->levelStarted) {
         synth->smoothedLevel = *synth->level;
         synth->levelStarted = true;

@@ -5,6 +5,7 @@
 #include "backends/jack/JackMidiSystem.h"
 #include "backends/lv2/Lv2PluginHost.h"
 #include "backends/posix/JsonPreferences.h"
+#include "backends/posix/PosixProcessInfo.h"
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtDialogs.h"
@@ -67,10 +68,11 @@ int main(int argc, char** argv) {
     Lv2PluginHost plugins;
     QtDialogs dialogs;
     QtDesktop desktop;
-    Platform platform{mainLoop, clock,   preferences,
-                      audio,    midi,    plugins,
-                      dialogs,  desktop, applicationSupportFolder(),
-                      exitNow};
+    PosixProcessInfo process;
+    Platform platform{mainLoop, clock,    preferences,
+                      audio,    midi,     plugins,
+                      dialogs,  desktop,  applicationSupportFolder(),
+                      exitNow,  &process, defaultRecordingsFolder()};
 
     MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
     HelpWindowOpener help(mainLoop, desktop);

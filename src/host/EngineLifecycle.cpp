@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ void TessiroManager::start() {
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
     statusMessage.set(texts::runningOutput.str() + deviceName);
+    load_.start(rate);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
 
@@ -90,6 +92,7 @@ void TessiroManager::start() {
 }
 
 void TessiroManager::stop() {
+    if (recorder_->isRecording) recorder_->stop();
     if (!isRunning && !engine_) return;
     for (auto& s : slots_)
         unload(*s, true);
@@ -102,6 +105,7 @@ void TessiroManager::stop() {
     sumNode_ = false;
     if (engine_) engine_->stop();
     engine_.reset();
+    load_.stop();
     drainRouter();
     isRunning.set(false);
     statusMessage.set(texts::stopped);
@@ -233,6 +237,8 @@ void TessiroManager::handleConfigurationChange() {
 
 // Tap thread.
 void TessiroManager::tapped(const TapBlock& block) {
+    recorder_->append(block.stream, block.channels, 2, block.frames, block.sampleTime,
+                      block.hostTime);
     if (block.stream < 0 || block.stream >= slotCount) return;
     float peak = 0;
     for (const float* channel : block.channels) {

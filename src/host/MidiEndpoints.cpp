@@ -6,6 +6,7 @@
 #include "platform/MidiSystem.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ void TessiroManager::pumpRouterWhileStopped() {
 }
 
 void TessiroManager::drainRouter() {
-    router_.drain([this](int index) { flasher_.flash(index); }, nullptr);
+    router_.drain([this](int index) { flasher_.flash(index); }, recorder_.get());
 }
 
 MeterState* TessiroManager::meterForDot(int index) {

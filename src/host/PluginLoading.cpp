@@ -6,6 +6,7 @@
 #include "platform/AudioSystem.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "util/AtomicFile.h"
 #include "util/Diagnostics.h"
 #include "util/PlistCodec.h"
@@ -122,6 +123,7 @@ void TessiroManager::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot
     slot.gainNode = true;
     slot.applyGain();
     slot.loadedName.set(name);
+    recorder_->updateName(slot.id, name);
     slot.status.set(SlotStatus::running());
     rebuildMIDIRoutes();
     diagnostic(slotLabel(slot) + ": " + name + (outOfProcess ? " (osobny proces)" : ""));

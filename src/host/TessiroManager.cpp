@@ -6,6 +6,7 @@
 #include "platform/MidiSystem.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "setups/SetupFormat.h"
 #include "setups/SetupStore.h"
 #include "util/Diagnostics.h"
@@ -30,6 +31,7 @@ TessiroManager::TessiroManager(Platform platform)
     // Only now: no slot observer reaches the host during construction.
     for (auto& s : slots_)
         s->host = this;
+    makeRecorder();
 
     loadStatesFromDisk();
     readPreferences();
@@ -55,6 +57,8 @@ TessiroManager::~TessiroManager() {
     stopTimers();
     if (engine_) engine_->stop();
     engine_.reset();
+    recorder_->onMessage = nullptr;
+    recorder_->finishNow();
     if (midiClientStatus_ == 0) platform_.midi.dispose();
 }
 
@@ -139,6 +143,7 @@ void TessiroManager::saveEverything() {
 }
 
 void TessiroManager::quit() {
+    recorder_->finishNow();
     saveEverything();
     // The engine's own stop only: quitting unloads nothing.
     if (engine_) engine_->stop();

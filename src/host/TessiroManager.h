@@ -5,6 +5,7 @@
 #include "host/InstrumentSlot.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
+#include "load/LoadMonitor.h"
 #include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
 #include "midi/MIDISourceInfo.h"
@@ -25,6 +26,7 @@
 namespace tessiro {
 
 class AudioEngine;
+class SessionRecorder;
 struct TapBlock;
 
 // The one central host object: eight slots, the engine while running, the catalogue, the
@@ -61,6 +63,7 @@ public:
     InstrumentSlot& slot(int id) { return *slots_.at(size_t(id)); }
 
     MeterState activity; // header dot
+    LoadMonitor& load() { return load_; }
     bool applyingSetup = false;
 
     // --- Setters with change observers ----------------------------------------------------
@@ -153,6 +156,10 @@ public:
     void saveEverything();
     void quit();
 
+    // --- Recording ------------------------------------------------------------------------
+    void toggleRecording();
+    SessionRecorder& recorder() { return *recorder_; }
+
     // For tests and the engine issue's benchmarks.
     AudioEngine* engine() { return engine_.get(); }
     const Platform& platform() const { return platform_; }
@@ -160,6 +167,7 @@ public:
 private:
     std::array<SlotConfig, 8> readSlotConfigs();
     void readPreferences();
+    void makeRecorder();
     void tapped(const TapBlock& block); // tap thread
     void drainRouter();
     void pumpRouterWhileStopped();
@@ -179,12 +187,14 @@ private:
 
     Platform platform_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
+    LoadMonitor load_{platform_.mainLoop, platform_.clock, platform_.audio, platform_.process};
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;
     ComputerKeyboard keyboard_;
     ActivityFlasher flasher_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
+    std::unique_ptr<SessionRecorder> recorder_; // outlives the engine that feeds it
     std::unique_ptr<AudioEngine> engine_;
     CrashRecovery crashRecovery_{platform_.mainLoop, platform_.clock,
                                  [this](InstrumentSlot& s) { unload(s, true); }};

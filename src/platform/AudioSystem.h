@@ -65,6 +65,16 @@ public:
     virtual void render(AudioCycle& cycle) noexcept = 0;
 };
 
+// Told around every cycle the render callback runs, e.g. to time it.
+class RenderObserver {
+public:
+    virtual ~RenderObserver() = default;
+    // Render thread: never blocks or allocates.
+    virtual void willRender(const AudioCycle& cycle) noexcept = 0;
+    // Render thread: never blocks or allocates.
+    virtual void didRender(const AudioCycle& cycle) noexcept = 0;
+};
+
 // Audio devices and the output stream. Main thread unless said otherwise.
 class AudioSystem {
 public:
@@ -97,6 +107,9 @@ public:
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
     // Called on a non-render thread for every overload (dropout) the system reports.
     virtual void setOverloadHandler(std::function<void()> handler) = 0;
+    // Installs the observer of rendered cycles (null removes it); false when this audio system
+    // offers none. Once it returns, a replaced observer is no longer called.
+    virtual bool setRenderObserver(RenderObserver*) { return false; }
 };
 
 } // namespace tessiro

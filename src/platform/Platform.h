@@ -13,6 +13,7 @@ class MidiSystem;
 class PluginHost;
 class Dialogs;
 class Desktop;
+class ProcessInfo;
 
 // The services the host object is given: real ones in the application, simulated in tests.
 struct Platform {
@@ -28,6 +29,10 @@ struct Platform {
     std::filesystem::path stateFolder;
     // Ends the process at once with the given status (the last step of quitting).
     std::function<void(int status)> exitProcess;
+    // CPU time and memory of the process for the load figures; none: they are not measured.
+    ProcessInfo* process = nullptr;
+    // Where recordings go until the user chooses a folder (defaultRecordingsFolder() when empty).
+    std::filesystem::path recordingsFolder;
 };
 
 } // namespace tessiro

@@ -4,7 +4,9 @@
 #include "ui/ActivityDot.h"
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"
+#include "ui/LoadMeterView.h"
 #include "ui/QtStrings.h"
+#include "ui/RecordControls.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
 
@@ -55,9 +57,11 @@ StatusRow::StatusRow(TessiroManager& host, QWidget* parent) : QWidget(parent), h
     loadPlace_ = new QHBoxLayout;
     loadPlace_->setContentsMargins(0, 0, 12, 0);
     row->addLayout(loadPlace_);
+    loadPlace_->addWidget(new LoadMeterView(host.load(), true, this));
     recordPlace_ = new QHBoxLayout;
     recordPlace_->setContentsMargins(0, 0, 8, 0);
     row->addLayout(recordPlace_);
+    recordPlace_->addWidget(new RecordControls(host, this));
 
     dot_ = new ActivityDot(host.activity, 10, this);
     dot_->setToolTip(qs(uiTexts::midiActivity));

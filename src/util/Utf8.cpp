@@ -38,4 +38,13 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; chars < count && at < text.size(); ++chars) {
+        std::size_t n = utf8SequenceLength(text, at);
+        at += n == 0 ? 1 : n;
+    }
+    return text.substr(0, at);
+}
+
 } // namespace tessiro

@@ -11,4 +11,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
 bool isValidUtf8(std::string_view text);
 
+// The first `count` characters of the text; a byte that starts no valid sequence counts as one.
+std::string_view utf8Prefix(std::string_view text, std::size_t count);
+
 } // namespace tessiro

@@ -1,7 +1,9 @@
 #include "util/XdgPaths.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 
 namespace tessiro {
@@ -21,6 +23,22 @@ std::filesystem::path fromEnv(const char* name, const std::filesystem::path& fal
     return fallback;
 }
 
+// The value of one XDG_*_DIR line of user-dirs.dirs: "$HOME/..." or an absolute path.
+std::filesystem::path userDir(const std::string& key) {
+    std::ifstream in(configHome() / "user-dirs.dirs");
+    std::string line;
+    const std::string prefix = key + "=\"";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') {
+            continue;
+        }
+        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        if (value.rfind("$HOME/", 0) == 0) return home() / value.substr(6);
+        if (std::filesystem::path(value).is_absolute()) return value;
+    }
+    return {};
+}
+
 } // namespace
 
 std::filesystem::path configHome() {
@@ -33,6 +51,15 @@ std::filesystem::path dataHome() {
 
 std::filesystem::path applicationSupportFolder() {
     return dataHome() / "Tessiro";
+}
+
+std::filesystem::path musicFolder() {
+    auto dir = userDir("XDG_MUSIC_DIR");
+    return dir.empty() ? home() / "Music" : dir;
+}
+
+std::filesystem::path defaultRecordingsFolder() {
+    return musicFolder() / "Tessiro";
 }
 
 } // namespace tessiro

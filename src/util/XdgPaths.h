@@ -10,5 +10,9 @@ std::filesystem::path configHome();
 std::filesystem::path dataHome();
 // Where Tessiro keeps slot states and setups: dataHome()/Tessiro.
 std::filesystem::path applicationSupportFolder();
+// The user's music folder (XDG_MUSIC_DIR of user-dirs.dirs), else ~/Music.
+std::filesystem::path musicFolder();
+// Where recordings go until the user chooses a folder: musicFolder()/Tessiro.
+std::filesystem::path defaultRecordingsFolder();
 
 } // namespace tessiro

@@ -32,8 +32,18 @@ class MainWindowUi : public UiFixture {};
 
 TEST_F(MainWindowUi, theWindowCreatesItsHostWhenFirstShownAndKeepsIt) {
     MainWindow w([this] {
-        return std::make_unique<TessiroManager>(
-            Platform{loop, clock, prefs, audio, midi, plugins, dialogs, desktop, dir.path(), {}});
+        return std::make_unique<TessiroManager>(Platform{loop,
+                                                         clock,
+                                                         prefs,
+                                                         audio,
+                                                         midi,
+                                                         plugins,
+                                                         dialogs,
+                                                         desktop,
+                                                         dir.path(),
+                                                         {},
+                                                         nullptr,
+                                                         dir / "Recordings"});
     });
     EXPECT_EQ(w.host(), nullptr);
     w.show();

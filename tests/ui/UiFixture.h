@@ -22,7 +22,7 @@ protected:
         window_ = std::make_unique<MainWindow>([this] {
             return std::make_unique<TessiroManager>(
                 Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
-                         [this](int s) { exitStatus = s; }});
+                         [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
         });
         window_->show();
         QApplication::processEvents();

@@ -30,6 +30,7 @@ JackAudioSystem::~JackAudioSystem() {
     backend_.setConfigurationChangedHandler({});
     backend_.setClientGoneHandler({});
     backend_.setOverloadHandler({});
+    backend_.process().setRenderObserver(nullptr);
 }
 
 std::vector<JackAudioSystem::Device> JackAudioSystem::readDevices(jack_client_t* client) const {
@@ -199,6 +200,11 @@ void JackAudioSystem::setConfigurationChangeHandler(std::function<void()> handle
 
 void JackAudioSystem::setOverloadHandler(std::function<void()> handler) {
     backend_.setOverloadHandler(std::move(handler));
+}
+
+bool JackAudioSystem::setRenderObserver(RenderObserver* observer) {
+    backend_.process().setRenderObserver(observer);
+    return true;
 }
 
 } // namespace tessiro

@@ -35,6 +35,7 @@ public:
 
     void setConfigurationChangeHandler(std::function<void()> handler) override;
     void setOverloadHandler(std::function<void()> handler) override;
+    bool setRenderObserver(RenderObserver* observer) override;
 
 private:
     struct Device {

@@ -49,6 +49,13 @@ void JackProcess::stopRendering() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+void JackProcess::setRenderObserver(RenderObserver* observer) {
+    observer_.store(observer);
+    // As in stopRendering(): only the cycle in the callback now may still hold the old one.
+    while (inCallback_.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 void JackProcess::publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports) {
     midiPorts_.publish(std::move(ports));
 }
@@ -108,7 +115,10 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         cycle.midi = events_.data();
         cycle.midiCount = midiCount;
         cycle.midiOut = this;
+        RenderObserver* observer = observer_.load();
+        if (observer) observer->willRender(cycle);
         callback->render(cycle);
+        if (observer) observer->didRender(cycle);
     } else {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);

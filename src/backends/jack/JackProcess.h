@@ -46,6 +46,9 @@ public:
     // Main thread: returns once the callback has left and will not be called again.
     void stopRendering();
     bool isRendering() const { return callback_.load() != nullptr; }
+    // Main thread: the observer is told around every rendered cycle; once this returns, a
+    // replaced one is no longer called.
+    void setRenderObserver(RenderObserver* observer);
 
     // Main thread. A replaced set stays valid until waitForRetiredMidiPorts() says it is free.
     void publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports);
@@ -71,6 +74,7 @@ private:
     // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one
     // of them always sees the other's store.
     std::atomic<RenderCallback*> callback_{nullptr};
+    std::atomic<RenderObserver*> observer_{nullptr}; // read inside the same window
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
 

@@ -113,15 +113,24 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     cycle.midi = midi.data();
     cycle.midiCount = midi.size();
     cycle.midiOut = midiOut_;
+    if (observer_) observer_->willRender(cycle);
     if (aroundRender) aroundRender(true);
     callback_->render(cycle);
     if (aroundRender) aroundRender(false);
+    if (observer_) observer_->didRender(cycle);
     sampleTime_ += frames;
     return true;
 }
 
 void SimAudioSystem::triggerConfigurationChange() {
     if (configurationChanged_) configurationChanged_();
+}
+
+bool SimAudioSystem::setRenderObserver(RenderObserver* observer) {
+    std::lock_guard guard(streamMutex_);
+    if (refusesRenderObserver && observer) return false;
+    observer_ = observer;
+    return true;
 }
 
 void SimAudioSystem::triggerOverload() {

@@ -41,6 +41,7 @@ public:
     std::string unreachable;                 // unavailableReason() answers this
     int bindStatus = 0;                      // non-zero: bindOutput refuses with it
     std::optional<std::string> startFailure; // start() fails with this description
+    bool refusesRenderObserver = false;      // setRenderObserver answers false
 
     // What the host asked for.
     struct BufferSet {
@@ -66,7 +67,8 @@ public:
     void setInput(std::vector<std::vector<float>> channels);
     void setMidiOutput(MidiOutputWriter* writer) { midiOut_ = writer; }
     // Called on the cycle's thread right before (true) and after (false) the render callback,
-    // so a test can watch what happens inside the callback alone.
+    // inside the render observer's view, so a test can watch what happens inside the callback
+    // alone (or make it take a while on the clock).
     std::function<void(bool entering)> aroundRender;
     void triggerConfigurationChange();
     void triggerOverload();
@@ -89,6 +91,7 @@ public:
     void setOverloadHandler(std::function<void()> handler) override {
         overloaded_ = std::move(handler);
     }
+    bool setRenderObserver(RenderObserver* observer) override;
 
     static constexpr int unknownDeviceStatus = -50;
 
@@ -102,6 +105,7 @@ private:
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap
     RenderCallback* callback_ = nullptr;
+    RenderObserver* observer_ = nullptr;
     std::int64_t sampleTime_ = 0;
     std::vector<float> left_, right_;
     std::vector<std::vector<float>> input_;

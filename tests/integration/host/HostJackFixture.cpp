@@ -53,7 +53,7 @@ TessiroManager& HostJackFixture::make() {
     AudioSystem& audio = wrappedAudio ? *wrappedAudio : rig->audio;
     host = std::make_unique<TessiroManager>(Platform{rig->loop, clock, prefs, audio, rig->midi,
                                                      *plugins, dialogs, desktop, dir.path(),
-                                                     [](int) {}});
+                                                     [](int) {}, process, dir / "Recordings"});
     return *host;
 }
 

@@ -100,6 +100,7 @@ protected:
     MemoryPreferences prefs;
     SimPluginHost simPlugins;
     PluginHost* plugins = &simPlugins;
+    ProcessInfo* process = nullptr; // for the load figures, if a test wants them
     SimDialogs dialogs;
     SimDesktop desktop;
     TempFolder dir;

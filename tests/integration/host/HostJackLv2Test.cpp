@@ -27,7 +27,8 @@ protected:
 };
 
 // The JACK audio system, with every render cycle counted on the thread that renders it: its
-// frames, and the allocations and locks made inside the host's render callback.
+// frames, and the allocations and locks made inside the host's render callback and the load
+// monitor's timing around it.
 class CountingAudioSystem final : public AudioSystem {
 public:
     explicit CountingAudioSystem(AudioSystem& inner) : inner_(inner) {}
@@ -59,10 +60,18 @@ public:
     void setOverloadHandler(std::function<void()> handler) override {
         inner_.setOverloadHandler(std::move(handler));
     }
+    bool setRenderObserver(RenderObserver* observer) override {
+        inner_.setRenderObserver(nullptr); // the render thread lets go of the previous one
+        observerCounter_.inner = observer;
+        return !observer || inner_.setRenderObserver(&observerCounter_);
+    }
 
     std::uint64_t cycles() const { return counter_.cycles.load(); }
-    std::uint64_t allocations() const { return counter_.allocations.load(); }
-    std::uint64_t locks() const { return counter_.locks.load(); }
+    std::uint64_t observedCycles() const { return observerCounter_.cycles.load(); }
+    std::uint64_t allocations() const {
+        return counter_.allocations.load() + observerCounter_.allocations.load();
+    }
+    std::uint64_t locks() const { return counter_.locks.load() + observerCounter_.locks.load(); }
     std::uint32_t fewestFrames() const { return counter_.fewestFrames.load(); }
     std::uint32_t mostFrames() const { return counter_.mostFrames.load(); }
     pthread_t renderThread() const { return counter_.thread.load(); }
@@ -94,8 +103,36 @@ private:
         std::atomic<pthread_t> thread{};
     };
 
+    struct ObserverCounter final : RenderObserver {
+        // Render thread: never blocks or allocates.
+        void willRender(const AudioCycle& cycle) noexcept override {
+            counted([&] { inner->willRender(cycle); });
+        }
+        // Render thread: never blocks or allocates.
+        void didRender(const AudioCycle& cycle) noexcept override {
+            counted([&] { inner->didRender(cycle); });
+            cycles.fetch_add(1);
+        }
+        template <class F> void counted(F call) noexcept {
+            std::size_t allocated = 0, locked = 0;
+            {
+                AllocationScope allocationScope;
+                LockScope lockScope;
+                call();
+                allocated = allocationScope.count();
+                locked = lockScope.count();
+            }
+            allocations.fetch_add(allocated);
+            locks.fetch_add(locked);
+        }
+
+        RenderObserver* inner = nullptr; // set before the system starts calling
+        std::atomic<std::uint64_t> cycles{0}, allocations{0}, locks{0};
+    };
+
     AudioSystem& inner_;
     Counter counter_;
+    ObserverCounter observerCounter_;
 };
 
 // Changes the server's buffer size, so it has one of its own.
@@ -194,6 +231,7 @@ TEST_F(HostJackRealtime, eightLv2InstrumentsRenderIn64FrameCyclesWithoutAllocati
     h.stop();
 
     EXPECT_GT(audio->cycles(), 100u);
+    EXPECT_GT(audio->observedCycles(), 100u) << "the load monitor timed them";
     EXPECT_EQ(audio->fewestFrames(), 64u);
     EXPECT_EQ(audio->mostFrames(), 64u);
     EXPECT_EQ(audio->allocations(), 0u);

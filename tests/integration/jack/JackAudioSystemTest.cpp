@@ -164,6 +164,51 @@ TEST_F(JackAudio, aRenderedSineReachesTheBoundDeviceUntilStopped) {
     EXPECT_EQ(peak(device.recorded(0)), 0.0f);
 }
 
+// Counts the cycles it is told of, and whether each had the render callback run inside it.
+class CountingObserver final : public RenderObserver {
+public:
+    explicit CountingObserver(const SineCallback& sine) : sine_(sine) {}
+    void willRender(const AudioCycle&) noexcept override {
+        before_ = sine_.cycles.load();
+        will.fetch_add(1);
+    }
+    void didRender(const AudioCycle&) noexcept override {
+        if (sine_.cycles.load() != before_ + 1) unbracketed.fetch_add(1);
+        did.fetch_add(1);
+    }
+    std::atomic<int> will{0}, did{0}, unbracketed{0};
+
+private:
+    const SineCallback& sine_;
+    int before_ = 0;
+};
+
+TEST_F(JackAudio, aRenderObserverIsToldAroundEveryRenderedCycleUntilRemoved) {
+    JackTestClient device(JackTestClient::uniqueName("speakers"));
+    device.addAudioInput("playback_1", true);
+    ASSERT_TRUE(device.activate());
+    auto listed = rig.device(device.name());
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+
+    SineCallback sine;
+    CountingObserver observer(sine);
+    std::string error;
+    ASSERT_TRUE(rig.audio.start(sine, error)) << error;
+    ASSERT_TRUE(rig.audio.setRenderObserver(&observer));
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return observer.did.load() > 20; }));
+    // Removed while cycles run: once the call returns, the observer is left alone.
+    ASSERT_TRUE(rig.audio.setRenderObserver(nullptr));
+    int will = observer.will.load(), did = observer.did.load();
+    EXPECT_EQ(will, did);
+    int cycles = sine.cycles.load();
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return sine.cycles.load() > cycles + 10; }));
+    EXPECT_EQ(observer.will.load(), will);
+    EXPECT_EQ(observer.did.load(), did);
+    EXPECT_EQ(observer.unbracketed.load(), 0);
+    rig.audio.stop();
+}
+
 TEST_F(JackAudio, aMonoDeviceTakesBothMasterOutputs) {
     JackTestClient device(JackTestClient::uniqueName("mono"));
     device.addAudioInput("playback_1", true);

@@ -8,6 +8,7 @@
 #include "backends/sim/SimMainLoop.h"
 #include "backends/sim/SimMidiSystem.h"
 #include "backends/sim/SimPluginHost.h"
+#include "backends/sim/SimProcessInfo.h"
 #include "backends/sim/SineInstrument.h"
 #include "host/TessiroManager.h"
 #include "platform/SharedTypes.h"
@@ -63,9 +64,9 @@ protected:
 
     TessiroManager& make() {
         host.reset();
-        host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi,
-                                                         *pluginHost, dialogs, desktop, dir.path(),
-                                                         [this](int s) { exitStatus = s; }});
+        host = std::make_unique<TessiroManager>(
+            Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
+                     [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
         return *host;
     }
 
@@ -97,6 +98,7 @@ protected:
     PluginHost* pluginHost = &plugins; // a test may put real plug-ins in its place
     SimDialogs dialogs;
     SimDesktop desktop;
+    SimProcessInfo process;
     TempFolder dir;
     std::optional<int> exitStatus;
     std::vector<std::string> lines;

@@ -1,0 +1,122 @@
+// Recording eight stems and the mix at 64-frame cycles: how much faster than real time the
+// writer thread puts them on disk, and what recording adds to the render thread's cycle
+// (nothing but the tap copies it always makes: the recorder is fed on the tap thread).
+#include "audio/AudioEngine.h"
+#include "backends/sim/MemoryPreferences.h"
+#include "backends/sim/SimAudioSystem.h"
+#include "backends/sim/SimClock.h"
+#include "backends/sim/SimDesktop.h"
+#include "backends/sim/SimDialogs.h"
+#include "backends/sim/SimInstrument.h"
+#include "backends/sim/SimMainLoop.h"
+#include "midi/MidiRouter.h"
+#include "recording/SessionRecorder.h"
+#include "support/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace tessiro;
+
+namespace {
+
+constexpr std::uint32_t frames = 64;
+constexpr double rate = 48000;
+
+struct Studio {
+    SimClock clock;
+    SimMainLoop loop{clock};
+    MemoryPreferences prefs;
+    SimDialogs dialogs;
+    SimDesktop desktop;
+    test::TempFolder dir;
+    SessionRecorder recorder{{loop, clock, prefs, dialogs, desktop, dir / "Recordings", false}};
+
+    std::map<int, std::string> names() const {
+        std::map<int, std::string> n;
+        for (int i = 0; i < 8; ++i)
+            n[i] = "Acme: Voice " + std::to_string(i + 1);
+        return n;
+    }
+};
+
+// Six seconds of eight stems and the mix (less than a session buffers) handed over as fast as
+// the taps could, then finished: the time until every file is closed, against the six seconds
+// they hold.
+void writerThroughput(benchmark::State& state) {
+    constexpr double seconds = 6;
+    std::vector<float> left(frames, 0.25f), right(frames, -0.25f);
+    const float* channels[2] = {left.data(), right.data()};
+    const auto cycles = static_cast<std::int64_t>(seconds * rate / frames);
+    double wall = 0;
+    for (auto _ : state) {
+        Studio studio;
+        auto began = std::chrono::steady_clock::now();
+        studio.recorder.start(rate, studio.names(), 120);
+        for (std::int64_t c = 0; c < cycles; ++c) {
+            for (int stream = 0; stream < SessionRecorder::streamCount; ++stream)
+                studio.recorder.append(stream, channels, 2, frames, c * frames,
+                                       studio.clock.hostTicks());
+        }
+        studio.recorder.finishNow();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (studio.recorder.failure()) state.SkipWithError(studio.recorder.failure()->c_str());
+    }
+    state.counters["times_real_time"] = seconds * double(state.iterations()) / wall;
+}
+
+// One 64-frame render cycle of eight slots while their stems and the mix are recorded.
+void renderWhileRecording(benchmark::State& state) {
+    const bool recording = state.range(0) != 0;
+    Studio studio;
+    SimAudioSystem audio(&studio.clock);
+    MidiRouter router(studio.clock);
+    AudioEngine engine(audio, router, rate, [&](const TapBlock& block) {
+        studio.recorder.append(block.stream, block.channels, 2, block.frames, block.sampleTime,
+                               block.hostTime);
+    });
+    for (int slot = 0; slot < 8; ++slot)
+        engine.attach(slot, std::make_shared<ConstantInstrument>(0.01f * float(slot + 1)));
+    std::string error;
+    if (!engine.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (recording) studio.recorder.start(rate, studio.names(), 120);
+
+    std::vector<float> left(frames), right(frames);
+    AudioCycle cycle;
+    cycle.frames = frames;
+    cycle.sampleRate = rate;
+    cycle.output[0] = left.data();
+    cycle.output[1] = right.data();
+    std::int64_t sinceDrain = 0;
+    for (auto _ : state) {
+        if (++sinceDrain == 512) {
+            // Let the tap thread (and the recorder behind it) keep up, as in real time.
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            sinceDrain = 0;
+            state.ResumeTiming();
+        }
+        engine.render(cycle);
+        cycle.sampleTime += frames;
+        cycle.hostTime += std::uint64_t(frames / rate * 1e9);
+        benchmark::ClobberMemory();
+    }
+    engine.stop();
+    studio.recorder.finishNow();
+    state.counters["fraction_of_period"] =
+        benchmark::Counter(double(state.iterations()) * frames / rate,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(writerThroughput)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(renderWhileRecording)->Arg(0)->Arg(1);
+BENCHMARK_MAIN();

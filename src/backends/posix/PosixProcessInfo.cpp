@@ -1,0 +1,40 @@
+#include "backends/posix/PosixProcessInfo.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tessiro {
+
+namespace {
+
+double seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+} // namespace
+
+double PosixProcessInfo::cpuSeconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::optional<std::uint64_t> PosixProcessInfo::residentBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "re");
+    if (!file) return std::nullopt;
+    unsigned long long size = 0, resident = 0;
+    int read = std::fscanf(file, "%llu %llu", &size, &resident);
+    std::fclose(file);
+    long page = sysconf(_SC_PAGESIZE);
+    if (read != 2 || page <= 0) return std::nullopt;
+    return std::uint64_t(resident) * std::uint64_t(page);
+}
+
+int PosixProcessInfo::activeProcessorCount() {
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
+}
+
+} // namespace tessiro
