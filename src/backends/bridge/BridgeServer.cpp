@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -22,6 +24,8 @@ namespace {
 
 // How often the render thread looks up from its wait to see whether it should end.
 constexpr std::int64_t stopCheckNs = 200'000'000;
+// Steps of 10 ms the render thread gets to finish once Tessiro said quit or went away.
+constexpr int quitWaitSteps = 100;
 
 struct Mapping {
     SharedBlock* block = nullptr;
@@ -59,6 +63,11 @@ public:
         }
         stopping_.store(true);
         futexWake(block_->request);
+        // A plug-in stuck in run() would keep the process for ever: leave without it.
+        for (int waited = 0; !finished_.load(); ++waited) {
+            if (waited == quitWaitSteps) std::_Exit(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         renderer.join();
         return 0;
     }
@@ -130,6 +139,7 @@ private:
             block_->done.store(seen, std::memory_order_release);
             futexWake(block_->done);
         }
+        finished_.store(true);
     }
 
     void renderCycle() noexcept {
@@ -158,6 +168,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> pause_{false};
     std::atomic<bool> inside_{false};
+    std::atomic<bool> finished_{false};
 };
 
 } // namespace

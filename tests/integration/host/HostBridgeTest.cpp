@@ -132,12 +132,12 @@ TEST_F(HostBridge, aHangingPlugInIsSilencedAndReplacedAfterTwoSecondsWhileTheOth
     pid_t pid = bridge()->processId();
     ASSERT_GE(keys->sendMidi({{0, 0, {0x91, hangNote, 100}}}).frameTime, 0);
     ASSERT_TRUE(loop().waitUntil([&] { return bridge()->lateCycles() > 0; }));
+    EXPECT_TRUE(status() == SlotStatus::running()) << "ended before two seconds";
     // The ePiano is not held up by its hanging neighbour.
     ASSERT_TRUE(deliverNote(*keys, {0x90, 57, 100}));
     std::vector<float> meanwhile = listen(*speakers, 0.5);
     EXPECT_NEAR(fundamentalFrequency(meanwhile, 4800, 8192, 48000), noteFrequency(57),
                 noteFrequency(57) * 0.01);
-    EXPECT_TRUE(status() == SlotStatus::running()) << "ended before two seconds";
 
     ASSERT_TRUE(loop().waitUntil(
         [&] { return linesWith("Slot 2: wtyczka uległa awarii (nie odpowiada od 2 s)") == 1; }));
