@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config clang-format
-    libjack-jackd2-dev liblilv-dev lilv-utils lv2-dev libsuil-dev libplist-dev
+    cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
+    libjack-jackd2-dev liblilv-dev libserd-dev lilv-utils lv2-dev libsuil-dev libplist-dev
     nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core

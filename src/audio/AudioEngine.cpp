@@ -61,6 +61,7 @@ struct AudioEngine::Impl {
     bool running = false;
     std::uint32_t lastAttachment = 0;
     std::array<std::uint32_t, slotCount> attachments{}; // current attachment per slot, 0 none
+    std::array<std::uint64_t, slotCount> invalidBlocksSeen{};
     std::thread tapThread;
     std::atomic<bool> tapStopping{false};
 
@@ -154,6 +155,16 @@ void AudioEngine::setGainDb(int slot, float db) {
     if (!validSlot(slot)) return;
     GainWord word{gainFromDb(db), impl_->attachments[std::size_t(slot)]};
     impl_->slots[std::size_t(slot)]->gain.store(word.pack(), std::memory_order_release);
+}
+
+bool AudioEngine::takeInvalidOutput(int slot) {
+    if (!validSlot(slot)) return false;
+    const std::uint64_t now =
+        impl_->slots[std::size_t(slot)]->invalidBlocks.load(std::memory_order_relaxed);
+    std::uint64_t& seen = impl_->invalidBlocksSeen[std::size_t(slot)];
+    const bool more = now != seen;
+    seen = now;
+    return more;
 }
 
 void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
@@ -276,6 +287,11 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cy
             sumRight[f] += state.right[f];
         }
     }
+    // Finite slots may still sum beyond the largest float: what reaches the output never does.
+    if (!allFinite(sumLeft.data(), sumRight.data(), frames)) {
+        std::fill_n(sumLeft.begin(), frames, 0.f);
+        std::fill_n(sumRight.begin(), frames, 0.f);
+    }
     sumTap.push(sumLeft.data(), sumRight.data(), frames, sampleTime, hostTime);
 
     float master = masterVolume.load(std::memory_order_acquire);
@@ -314,6 +330,12 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
     applyGain(state.left.data(), frames, state.appliedGain, target);
     applyGain(state.right.data(), frames, state.appliedGain, target);
     state.appliedGain = target;
+    if (!allFinite(state.left.data(), state.right.data(), frames)) {
+        // One broken plug-in must not silence or deafen the others: it alone is dropped.
+        std::fill_n(state.left.begin(), frames, 0.f);
+        std::fill_n(state.right.begin(), frames, 0.f);
+        state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
     state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
 }
 

@@ -50,6 +50,9 @@ public:
     void detach(int slot);
     bool isAttached(int slot) const;
     void setGainDb(int slot, float db);
+    // True once for each run of blocks the render thread silenced since the last call,
+    // because the slot's sound held NaN or infinity.
+    bool takeInvalidOutput(int slot);
     // Runs fn while the render thread leaves that slot alone (silent meanwhile), e.g. to
     // restore a state into a running instance.
     void withSlotPaused(int slot, const std::function<void()>& fn);

@@ -38,4 +38,16 @@ inline void applyGain(float* samples, std::uint32_t frames, float from, float to
         samples[i] *= from + step * float(i + 1);
 }
 
+// Render thread: never blocks or allocates. False when a sample of either channel is NaN or
+// infinite (all exponent bits set); an integer reduction, so the compiler vectorises it.
+inline bool allFinite(const float* left, const float* right, std::uint32_t frames) noexcept {
+    std::uint32_t nonFinite = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::uint32_t l = std::bit_cast<std::uint32_t>(left[i]) & 0x7F800000u;
+        const std::uint32_t r = std::bit_cast<std::uint32_t>(right[i]) & 0x7F800000u;
+        nonFinite |= std::uint32_t(l == 0x7F800000u) | std::uint32_t(r == 0x7F800000u);
+    }
+    return nonFinite == 0;
+}
+
 } // namespace tessiro

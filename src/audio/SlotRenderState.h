@@ -17,6 +17,8 @@ struct SlotRenderState {
     // Written by the main thread.
     std::atomic<std::uint64_t> gain{GainWord{}.pack()};
     std::atomic<int> pauseDepth{0}; // > 0: the render thread leaves the instrument alone
+    // Written by the render thread: blocks silenced because they held NaN or infinity.
+    std::atomic<std::uint64_t> invalidBlocks{0};
 
     // Render thread only.
     std::uint32_t playingAttachment = 0; // 0: nothing played last block

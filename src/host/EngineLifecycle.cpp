@@ -2,6 +2,7 @@
 // changes and the meters.
 #include "audio/AudioEngine.h"
 #include "host/HostTexts.h"
+#include "host/StateFiles.h"
 #include "host/TessiroManager.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
@@ -85,6 +86,13 @@ void TessiroManager::start() {
     load_.start(rate);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
+    autosave_.start(
+        platform_.mainLoop, platform_.clock, slots_,
+        [this](InstrumentSlot& s) { return captureState(s); },
+        [this](InstrumentSlot& s, const PlistDictionary& state) {
+            s.savedState = state;
+            writeStateFile(stateFolder(), s.id, state);
+        });
 
     for (auto& s : slots_) {
         if (!s->pluginID.get().empty()) load(*s);
@@ -115,6 +123,7 @@ void TessiroManager::stopTimers() {
     if (meterTimer_) platform_.mainLoop.cancel(meterTimer_);
     if (outboxTimer_) platform_.mainLoop.cancel(outboxTimer_);
     meterTimer_ = outboxTimer_ = 0;
+    autosave_.stop();
 }
 
 void TessiroManager::startOutboxTimer() {
@@ -252,6 +261,7 @@ void TessiroManager::tapped(const TapBlock& block) {
 }
 
 void TessiroManager::updateMeters() {
+    if (engine_) invalidSound_.check(*engine_, slots_);
     std::array<float, 8> peaks;
     {
         std::lock_guard guard(lock_);

@@ -18,6 +18,8 @@ inline constexpr Text pluginNotAvailable{"Plug-in not available on this computer
                                          "Wtyczka niedostępna w systemie"};
 inline constexpr Text extInNotAvailable{"EXT IN is not available yet",
                                         "EXT IN nie jest jeszcze dostępne"};
+inline constexpr Text invalidSound{"Plug-in output invalid sound – silenced and reset",
+                                   "Wtyczka wydała nieprawidłowy dźwięk – wyciszono i wyzerowano"};
 inline constexpr Text couldNotLoad{"Couldn't load", "Nie udało się załadować"};
 inline constexpr Text pluginCrashedRestarting{"Plug-in crashed – restarting",
                                               "Wtyczka uległa awarii – ponowne uruchamianie"};

@@ -212,7 +212,7 @@ void TessiroManager::saveStatesToDisk() {
 void TessiroManager::loadStatesFromDisk() {
     for (auto& s : slots_) {
         if (s->pluginID.get().empty()) continue;
-        if (auto dict = readStateFile(stateFolder(), s->id)) s->savedState = std::move(*dict);
+        if (auto dict = loadStateFile(stateFolder(), s->id)) s->savedState = std::move(*dict);
     }
 }
 

@@ -28,6 +28,9 @@ constexpr Text saveInfo{"Saves the current instruments, channels, levels and plu
 constexpr Text saveButton{"Save", "Zapisz"};
 constexpr Text savedSetup{"Saved setup ", "Zapisano zestaw "};
 constexpr Text couldNotSave{"Couldn't save the setup: ", "Nie udało się zapisać zestawu: "};
+constexpr Text couldNotRename{"Couldn't rename the setup: ",
+                              "Nie udało się zmienić nazwy zestawu: "};
+constexpr Text couldNotDelete{"Couldn't delete the setup: ", "Nie udało się usunąć zestawu: "};
 constexpr Text renameTitle{"Rename setup ", "Zmień nazwę zestawu "};
 constexpr Text renameButton{"Rename", "Zmień"};
 constexpr Text deleteStart{"Delete setup ", "Usunąć zestaw "};
@@ -38,6 +41,12 @@ constexpr Text deleteInfo{
     "Instrumenty na ekranie zostaną bez zmian – usuwany jest tylko zapisany zestaw."};
 constexpr Text deleteButton{"Delete", "Usuń"};
 constexpr Text cancelButton{"Cancel", "Anuluj"};
+constexpr Text damagedSetup{"The setup file is damaged and cannot be read.",
+                            "Plik zestawu jest uszkodzony i nie da się go odczytać."};
+constexpr Text oversizedSetup{"The setup file is too large to be a setup.",
+                              "Plik zestawu jest zbyt duży jak na zestaw."};
+constexpr Text couldNotKeepDamaged{"the damaged file could not be moved aside",
+                                   "nie udało się odłożyć uszkodzonego pliku"};
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\n\r\v\f";
@@ -48,6 +57,18 @@ std::string trimmed(const std::string& text) {
 }
 
 } // namespace
+
+void TessiroManager::readSetupPlaces() {
+    std::array<std::optional<std::string>, 10> names, damage;
+    auto places = tessiro::readSetupPlaces(stateFolder());
+    for (size_t i = 0; i < places.size(); ++i) {
+        names[i] = std::move(places[i].name);
+        if (places[i].damage == SetupDamage::unreadable) damage[i] = damagedSetup.str();
+        if (places[i].damage == SetupDamage::tooLarge) damage[i] = oversizedSetup.str();
+    }
+    setupDamage.set(damage);
+    setupNames.set(names);
+}
 
 void TessiroManager::markSetupModified() {
     if (!activeSetup.get() || applyingSetup || setupModified) return;
@@ -67,7 +88,8 @@ std::optional<std::string> TessiroManager::askName(const std::string& title,
 void TessiroManager::clickSetup(int index) {
     if (index < 0 || index > 9) return;
     selectedSetup.set(index);
-    if (setupNames.get()[size_t(index)]) loadSetup(index);
+    // A damaged place is tried too, so that the click says it cannot be read.
+    if (setupNames.get()[size_t(index)] || setupDamage.get()[size_t(index)]) loadSetup(index);
 }
 
 void TessiroManager::loadSetup(int index) {
@@ -153,10 +175,18 @@ void TessiroManager::saveSelectedSetup() {
         statusMessage.set(couldNotSave.str() + ec.message());
         return;
     }
+    // What a musician had stays on disk, even when it could not be read.
+    if (setupDamage.get()[size_t(i)] && !setFileAside(setupFile(stateFolder(), i))) {
+        statusMessage.set(couldNotSave.str() + couldNotKeepDamaged.str());
+        return;
+    }
     if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(setup))) {
         statusMessage.set(couldNotSave.str() + std::generic_category().message(errno));
         return;
     }
+    auto damage = setupDamage.get();
+    damage[size_t(i)].reset();
+    setupDamage.set(damage);
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);
@@ -173,7 +203,10 @@ void TessiroManager::renameSelectedSetup() {
     auto name = askName(renameTitle.str() + std::to_string(i + 1), "", setup->name, renameButton);
     if (!name) return;
     setup->name = *name;
-    writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup));
+    if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup))) {
+        statusMessage.set(couldNotRename.str() + std::generic_category().message(errno));
+        return;
+    }
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);
@@ -189,6 +222,10 @@ void TessiroManager::clearSelectedSetup() {
     if (answer != 0) return;
     std::error_code ec;
     std::filesystem::remove(setupFile(stateFolder(), i), ec);
+    if (ec) {
+        statusMessage.set(couldNotDelete.str() + ec.message());
+        return;
+    }
     auto names = setupNames.get();
     names[size_t(i)].reset();
     setupNames.set(names);

@@ -1,6 +1,7 @@
 #include "host/TessiroManager.h"
 
 #include "audio/AudioEngine.h"
+#include "host/StateFiles.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/MidiSystem.h"
@@ -12,9 +13,25 @@
 #include "util/Diagnostics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace tessiro {
+
+namespace {
+
+// A Boolean stored as such, as a number or as one of the words a preference store knows.
+bool readsAsBoolean(const Preferences& prefs, const std::string& key) {
+    auto v = prefs.value(key);
+    if (!v) return false;
+    if (auto* s = std::get_if<std::string>(&*v)) {
+        for (const char* word : {"true", "false", "YES", "NO", "yes", "no"})
+            if (*s == word) return true;
+    }
+    return std::holds_alternative<bool>(*v) || prefs.finiteNumber(key).has_value();
+}
+
+} // namespace
 
 TessiroManager::TessiroManager(Platform platform)
     : platform_(std::move(platform)), router_(platform_.clock),
@@ -33,6 +50,8 @@ TessiroManager::TessiroManager(Platform platform)
         s->host = this;
     makeRecorder();
 
+    removeStaleStateTemporaries(stateFolder());
+    removeStaleSetupTemporaries(stateFolder());
     loadStatesFromDisk();
     readPreferences();
     platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));
@@ -43,12 +62,11 @@ TessiroManager::TessiroManager(Platform platform)
     setupMIDI();
     refreshMIDISources();
 
-    setupNames.set(loadSetupNames(stateFolder()));
-    if (platform_.preferences.contains("activeSetup")) {
-        auto i = platform_.preferences.integer("activeSetup");
-        if (i >= 0 && i <= 9 && setupNames.get()[size_t(i)]) {
-            activeSetup.set(int(i));
-            selectedSetup.set(int(i));
+    readSetupPlaces();
+    if (auto i = platform_.preferences.finiteNumber("activeSetup")) {
+        if (*i >= 0 && *i <= 9 && setupNames.get()[size_t(*i)]) {
+            activeSetup.set(int(*i));
+            selectedSetup.set(int(*i));
         }
     }
 }
@@ -69,8 +87,11 @@ std::array<SlotConfig, 8> TessiroManager::readSlotConfigs() {
 
     auto& prefs = platform_.preferences;
     if (auto data = prefs.data("slots")) {
+        std::vector<ClampedMember> clamped;
         auto decoded = decodeSlotConfigs(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), &clamped);
+        for (const auto& c : clamped)
+            diagnostic(clampedMemberLine("Preferencja slots", c));
         if (decoded) {
             size_t n = std::min<size_t>(decoded->size(), configs.size());
             std::copy_n(decoded->begin(), n, configs.begin());
@@ -91,11 +112,19 @@ void TessiroManager::readPreferences() {
     if (std::find(bufferSizes.begin(), bufferSizes.end(), buffer) != bufferSizes.end()) {
         setBufferSize(int(buffer));
     }
-    if (prefs.contains("volume")) setMasterVolume(float(prefs.number("volume")));
-    if (prefs.contains("midiSource")) {
-        setSelectedMIDISourceID(std::int32_t(prefs.integer("midiSource")));
+    // Values of another kind count as absent; a volume outside 0-1 is brought into it.
+    if (auto volume = prefs.finiteNumber("volume")) {
+        if (*volume < 0 || *volume > 1) {
+            diagnostic("Preferencja volume: " + std::to_string(*volume) +
+                       " poza zakresem 0–1, przyjęto najbliższą wartość");
+        }
+        setMasterVolume(float(std::clamp(*volume, 0.0, 1.0)));
     }
-    if (prefs.contains("kbdEnabled")) setKeyboardEnabled(prefs.boolean("kbdEnabled"));
+    if (auto source = prefs.finiteNumber("midiSource");
+        source && *source >= INT32_MIN && *source <= INT32_MAX) {
+        setSelectedMIDISourceID(std::int32_t(*source));
+    }
+    if (readsAsBoolean(prefs, "kbdEnabled")) setKeyboardEnabled(prefs.boolean("kbdEnabled"));
     auto channel = prefs.integer("kbdChannel");
     if (channel >= 1 && channel <= 16) setKeyboardChannel(int(channel));
 

@@ -3,8 +3,10 @@
 #include "host/CrashRecovery.h"
 #include "host/DeviceInfo.h"
 #include "host/InstrumentSlot.h"
+#include "host/InvalidSoundWatch.h"
 #include "host/MeterState.h"
 #include "host/PluginInfo.h"
+#include "host/StateAutosave.h"
 #include "load/LoadMonitor.h"
 #include "midi/ActivityFlasher.h"
 #include "midi/ComputerKeyboard.h"
@@ -52,6 +54,8 @@ public:
     Observable<std::int32_t> selectedMIDISourceID{0};
     Observable<float> masterVolume{0.8f};
     Observable<std::array<std::optional<std::string>, 10>> setupNames;
+    // Why a place's file cannot be used (shown on its button); absent for a readable or empty one.
+    Observable<std::array<std::optional<std::string>, 10>> setupDamage;
     Observable<int> selectedSetup{0};
     Observable<std::optional<int>> activeSetup;
     Observable<bool> setupModified{false};
@@ -168,6 +172,7 @@ private:
     std::array<SlotConfig, 8> readSlotConfigs();
     void readPreferences();
     void makeRecorder();
+    void readSetupPlaces();
     void tapped(const TapBlock& block); // tap thread
     void drainRouter();
     void pumpRouterWhileStopped();
@@ -196,6 +201,8 @@ private:
     Connection keyboardChannelSaver_;
     std::unique_ptr<SessionRecorder> recorder_; // outlives the engine that feeds it
     std::unique_ptr<AudioEngine> engine_;
+    InvalidSoundWatch invalidSound_;
+    StateAutosave autosave_;
     CrashRecovery crashRecovery_{platform_.mainLoop, platform_.clock,
                                  [this](InstrumentSlot& s) { unload(s, true); }};
 

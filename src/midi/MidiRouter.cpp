@@ -3,12 +3,14 @@
 #include "midi/DuplicateWindow.h"
 #include "midi/HeldNotes.h"
 #include "midi/MidiTrace.h"
+#include "midi/TraceLimiter.h"
 #include "platform/SharedTypes.h"
 #include "util/Diagnostics.h"
 #include "util/RealtimeSnapshot.h"
 #include "util/SpscQueue.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace tessiro {
@@ -104,6 +106,8 @@ struct MidiRouter::Impl {
     SpscQueue<std::uint8_t> flashes{flashCapacity};
     SpscQueue<RecordEvent> records{recordCapacity};
     SpscQueue<MidiTraceLine> traces{traceCapacity};
+    std::atomic<std::size_t> tracesLost{0};
+    TraceLimiter traceLimiter; // main thread
 
     // Render thread only.
     std::array<SlotRenderState, slotCount> slots{};
@@ -161,9 +165,13 @@ void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSi
     while (impl_->records.try_dequeue(event)) {
         if (recorder) recorder->recordMidi(event.slot, event.hostTime, event.bytes, event.length);
     }
+    const double now = impl_->clock.uptime();
+    if (auto summary = impl_->traceLimiter.summary(now)) diagnostic(*summary);
     MidiTraceLine line;
-    while (impl_->traces.try_dequeue(line))
-        diagnostic(midiTraceText(line));
+    while (impl_->traces.try_dequeue(line)) {
+        if (impl_->traceLimiter.admit(now)) diagnostic(midiTraceText(line));
+    }
+    impl_->traceLimiter.leaveOut(impl_->tracesLost.exchange(0, std::memory_order_relaxed));
     impl_->routes.collect();
     impl_->sources.collect();
 }
@@ -245,7 +253,8 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
         line.data1 = data1;
         line.data2 = data2;
         line.duplicate = duplicate;
-        traces.try_enqueue(line);
+        // A counter only: the count itself publishes nothing.
+        if (!traces.try_enqueue(line)) tracesLost.fetch_add(1, std::memory_order_relaxed);
     }
 
     const int channel = (status & 0x0F) + 1;

@@ -39,6 +39,9 @@ public:
     virtual std::optional<PlistDictionary> fullState() = 0;
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
+    // Must not overlap render(): drops the sound under way (voices, delay lines) and starts
+    // afresh with the same settings, where the plug-in can; by default nothing happens.
+    virtual void reset() {}
 
     // Render thread: never blocks or allocates. Events given before render() are played in
     // that render() call at their frame offset; one at or beyond that call's frames waits for

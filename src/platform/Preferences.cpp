@@ -8,6 +8,8 @@ namespace tessiro {
 namespace {
 
 template <class... Fs> struct Overload : Fs... { using Fs::operator()...; };
+// clang before 17 deduces no aggregate templates by itself.
+template <class... Fs> Overload(Fs...) -> Overload<Fs...>;
 
 std::optional<double> numeric(const PreferenceValue& v) {
     return std::visit(Overload{
@@ -49,6 +51,14 @@ double Preferences::number(const std::string& key) const {
     auto v = value(key);
     if (!v) return 0;
     return numeric(*v).value_or(0);
+}
+
+std::optional<double> Preferences::finiteNumber(const std::string& key) const {
+    auto v = value(key);
+    if (!v) return {};
+    auto d = numeric(*v);
+    if (!d || !std::isfinite(*d)) return {};
+    return d;
 }
 
 std::optional<std::string> Preferences::string(const std::string& key) const {

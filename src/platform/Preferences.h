@@ -31,6 +31,8 @@ public:
     double number(const std::string& key) const;
     std::optional<std::string> string(const std::string& key) const;
     std::optional<Bytes> data(const std::string& key) const;
+    // The stored value as a finite number; absent when missing or of another kind.
+    std::optional<double> finiteNumber(const std::string& key) const;
 
     void setBool(const std::string& key, bool v) { setValue(key, v); }
     void setInt(const std::string& key, std::int64_t v) { setValue(key, v); }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -93,7 +95,33 @@ std::optional<bool> boolOf(const Json& v) {
     return v.get<bool>();
 }
 
-std::optional<SlotConfig> readConfig(const Json& j) {
+std::string textOf(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, end);
+}
+
+std::string textOf(std::int64_t v) {
+    return std::to_string(v);
+}
+
+// Brings a read value into its domain; a value that was outside is noted.
+class Clamp {
+public:
+    Clamp(std::size_t slot, std::vector<ClampedMember>* out) : slot_(slot), out_(out) {}
+
+    template <class T> T operator()(const char* member, T value, T lowest, T highest) const {
+        const T taken = std::clamp(value, lowest, highest);
+        if (taken != value && out_) out_->push_back({slot_, member, textOf(value), textOf(taken)});
+        return taken;
+    }
+
+private:
+    std::size_t slot_;
+    std::vector<ClampedMember>* out_;
+};
+
+std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     if (!j.is_object()) return {};
     SlotConfig c;
     std::optional<std::string> pluginID;
@@ -113,18 +141,19 @@ std::optional<SlotConfig> readConfig(const Json& j) {
                        readOptional(j, "ownProcess", ownProcess, boolOf);
     if (!typed || !pluginID || !channel || !gainDb || !muted) return {};
     c.pluginID = std::move(*pluginID);
-    c.channel = *channel;
-    c.gainDb = *gainDb;
+    c.channel = clamp("channel", *channel, std::int64_t(0), maximumChannel);
+    c.gainDb = clamp("gainDb", *gainDb, minimumGainDb, maximumGainDb);
     c.muted = *muted;
+    if (c.extFirst) c.extFirst = clamp("extFirst", *c.extFirst, std::int64_t(0), maximumExtFirst);
     c.ownProcess = ownProcess.value_or(false);
     return c;
 }
 
-std::optional<SetupSlot> readSlot(const Json& j) {
+std::optional<SetupSlot> readSlot(const Json& j, const Clamp& clamp) {
     if (!j.is_object()) return {};
     const Json* config = member(j, "config");
     if (!config) return {};
-    auto c = readConfig(*config);
+    auto c = readConfig(*config, clamp);
     if (!c) return {};
     SetupSlot slot{std::move(*c), {}};
     if (const Json* state = member(j, "state")) {
@@ -163,7 +192,15 @@ std::string encodeSetupFile(const SetupFile& setup) {
     return w.take();
 }
 
-std::optional<SetupFile> decodeSetupFile(std::string_view json) {
+std::string clampedMemberLine(std::string_view where, const ClampedMember& clamped) {
+    std::string line(where);
+    line += ", slot " + std::to_string(clamped.slot + 1) + ": " + clamped.member + " " +
+            clamped.read + " poza zakresem, przyjęto " + clamped.taken;
+    return line;
+}
+
+std::optional<SetupFile> decodeSetupFile(std::string_view json,
+                                         std::vector<ClampedMember>* clamped) {
     try {
         const Json j = parse(json);
         if (!j.is_object()) return {};
@@ -173,7 +210,7 @@ std::optional<SetupFile> decodeSetupFile(std::string_view json) {
         SetupFile setup{name->get<std::string>(), {}};
         setup.slots.reserve(slots->size());
         for (const auto& item : *slots) {
-            auto slot = readSlot(item);
+            auto slot = readSlot(item, Clamp(setup.slots.size(), clamped));
             if (!slot) return {};
             setup.slots.push_back(std::move(*slot));
         }
@@ -192,14 +229,15 @@ std::string encodeSlotConfigs(const std::vector<SlotConfig>& configs) {
     return w.take();
 }
 
-std::optional<std::vector<SlotConfig>> decodeSlotConfigs(std::string_view json) {
+std::optional<std::vector<SlotConfig>> decodeSlotConfigs(std::string_view json,
+                                                         std::vector<ClampedMember>* clamped) {
     try {
         const Json j = parse(json);
         if (!j.is_array()) return {};
         std::vector<SlotConfig> configs;
         configs.reserve(j.size());
         for (const auto& item : j) {
-            auto c = readConfig(item);
+            auto c = readConfig(item, Clamp(configs.size(), clamped));
             if (!c) return {};
             configs.push_back(std::move(*c));
         }

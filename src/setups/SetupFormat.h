@@ -3,6 +3,7 @@
 #include "setups/SlotConfig.h"
 #include "util/PlistValue.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,14 +27,30 @@ struct SetupFile {
     bool operator==(const SetupFile&) const = default;
 };
 
+// A value read outside its domain and the value taken instead, for a diagnostic line.
+struct ClampedMember {
+    std::size_t slot = 0; // the entry's index in the file
+    std::string member;
+    std::string read;
+    std::string taken;
+
+    bool operator==(const ClampedMember&) const = default;
+};
+
+// "<where>, slot N: <member> <read> poza zakresem, przyjęto <taken>".
+std::string clampedMemberLine(std::string_view where, const ClampedMember& clamped);
+
 // The exact bytes of a setup file. A state that cannot be serialised is left out.
 std::string encodeSetupFile(const SetupFile& setup);
 // Absent when the text is not a readable setup file. A state that is valid base64 but not a
-// property-list dictionary leaves that slot without state; the file still reads.
-std::optional<SetupFile> decodeSetupFile(std::string_view json);
+// property-list dictionary leaves that slot without state; the file still reads. Values outside
+// their domain are clamped into it and listed in `clamped` when given.
+std::optional<SetupFile> decodeSetupFile(std::string_view json,
+                                         std::vector<ClampedMember>* clamped = nullptr);
 
 // The "slots" preference: a JSON array of SlotConfig objects in the form setup files use.
 std::string encodeSlotConfigs(const std::vector<SlotConfig>& configs);
-std::optional<std::vector<SlotConfig>> decodeSlotConfigs(std::string_view json);
+std::optional<std::vector<SlotConfig>>
+decodeSlotConfigs(std::string_view json, std::vector<ClampedMember>* clamped = nullptr);
 
 } // namespace tessiro

@@ -3,6 +3,7 @@
 #include "setups/SetupFormat.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,17 @@
 namespace tessiro {
 
 inline constexpr int setupPlaceCount = 10;
+// Eight sampler states come to tens of megabytes; a larger file is taken as damaged.
+inline constexpr std::uintmax_t setupFileLimit = 64 << 20;
+
+// Why a setup file that is there cannot be used.
+enum class SetupDamage { none, unreadable, tooLarge };
+
+// What one place holds: a readable setup's name, or the damage of a file that is there.
+struct SetupPlace {
+    std::optional<std::string> name;
+    SetupDamage damage = SetupDamage::none;
+};
 
 // stateFolder/"Zestawy".
 std::filesystem::path setupFolder(const std::filesystem::path& stateFolder);
@@ -18,8 +30,16 @@ std::filesystem::path setupFile(const std::filesystem::path& stateFolder, int in
 
 // Creates the folders as needed and replaces the file at once. False on any error.
 bool writeSetup(const std::filesystem::path& stateFolder, int index, const SetupFile& setup);
-// Absent when the file is missing or unreadable.
-std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int index);
+// Absent when the file is missing or unreadable; `damage` tells a file that is there but
+// unreadable or too large (a diagnostic line names it).
+std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int index,
+                                   SetupDamage* damage = nullptr);
+
+// Removes what killed writes of setup files left behind (see removeStaleTemporaryFiles).
+void removeStaleSetupTemporaries(const std::filesystem::path& stateFolder);
+
+// The ten places as the setup buttons show them.
+std::array<SetupPlace, setupPlaceCount> readSetupPlaces(const std::filesystem::path& stateFolder);
 
 // The names on the ten setup buttons; absent for a missing or unreadable file.
 std::array<std::optional<std::string>, setupPlaceCount>

@@ -6,6 +6,13 @@
 
 namespace tessiro {
 
+// The domains a read value is clamped into: the level slider's range, the MIDI channels
+// (0 Omni) and the EXT IN input channel indexes.
+inline constexpr float minimumGainDb = -40;
+inline constexpr float maximumGainDb = 12;
+inline constexpr std::int64_t maximumChannel = 16;
+inline constexpr std::int64_t maximumExtFirst = 255;
+
 // The persisted configuration of one slot.
 struct SlotConfig {
     std::string pluginID;     // empty: empty slot; "Orlo.EXT.IN": EXT IN

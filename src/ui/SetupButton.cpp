@@ -22,13 +22,28 @@ void SetupButton::show(const std::optional<QString>& name, bool isActive, bool i
     active_ = isActive;
     selected_ = isSelected;
     modified_ = modified;
+    damaged_ = false;
     setToolTip(qs(name ? uiTexts::loadSetup : uiTexts::emptySetup));
     setAccessibleName(label());
     update();
 }
 
+void SetupButton::showDamage(const std::optional<QString>& why) {
+    damaged_ = why.has_value() && !name_;
+    if (damaged_) setToolTip(*why + qs(uiTexts::damagedSetupHint));
+    setAccessibleName(label());
+    update();
+}
+
+namespace {
+QString placeName(const std::optional<QString>& name, bool damaged) {
+    if (name) return *name;
+    return damaged ? QStringLiteral("⚠ ") + qs(uiTexts::damagedSetupName) : QStringLiteral("—");
+}
+} // namespace
+
 QString SetupButton::label() const {
-    QString name = name_ ? *name_ : QStringLiteral("—");
+    QString name = placeName(name_, damaged_);
     if (modified_) name += QStringLiteral(" •");
     return QString::number(index_ + 1) + QStringLiteral(" ") + name;
 }
@@ -60,8 +75,8 @@ void SetupButton::paintEvent(QPaintEvent*) {
 
     QFont nameFont = Theme::body();
     p.setFont(nameFont);
-    p.setPen(Theme::withAlpha(ink, opacity));
-    QString name = name_ ? *name_ : QStringLiteral("—");
+    p.setPen(damaged_ ? Theme::orange() : Theme::withAlpha(ink, opacity));
+    QString name = placeName(name_, damaged_);
     if (modified_) name += QStringLiteral(" •");
     QRectF nameBox = textBox.adjusted(numberWidth + 6, 0, 0, 0);
     p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,

@@ -13,9 +13,11 @@ public:
     explicit SetupButton(int index, QWidget* parent = nullptr);
 
     void show(const std::optional<QString>& name, bool isActive, bool isSelected, bool modified);
+    // A place whose file is there but cannot be used: marked, and the tooltip says why.
+    void showDamage(const std::optional<QString>& why);
     bool isActive() const { return active_; }
     bool showsRing() const { return selected_ && !active_; }
-    // "3 Piano •", "4 —".
+    // "3 Piano •", "4 —", "5 ⚠ damaged".
     QString label() const;
 
     QSize sizeHint() const override;
@@ -29,6 +31,7 @@ private:
     bool active_ = false;
     bool selected_ = false;
     bool modified_ = false;
+    bool damaged_ = false;
 };
 
 } // namespace tessiro

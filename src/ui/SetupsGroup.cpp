@@ -62,6 +62,7 @@ SetupsGroup::SetupsGroup(TessiroManager& host, QWidget* parent)
     content()->addLayout(actions);
 
     observers_.push_back(host.setupNames.observe([this](const auto&) { refresh(); }));
+    observers_.push_back(host.setupDamage.observe([this](const auto&) { refresh(); }));
     observers_.push_back(host.selectedSetup.observe([this](int) { refresh(); }));
     observers_.push_back(host.activeSetup.observe([this](const auto&) { refresh(); }));
     observers_.push_back(host.setupModified.observe([this](bool) { refresh(); }));
@@ -77,6 +78,8 @@ void SetupsGroup::refresh() {
         const auto& name = names[size_t(i)];
         places_[size_t(i)]->show(name ? std::optional<QString>(qs(*name)) : std::nullopt,
                                  active == i, selected == i, active == i && modified);
+        const auto& damage = host_.setupDamage.get()[size_t(i)];
+        places_[size_t(i)]->showDamage(damage ? std::optional<QString>(qs(*damage)) : std::nullopt);
     }
     save_->setText(qs(uiTexts::saveTo) + QString::number(selected + 1));
     save_->setAccessibleName(save_->text());

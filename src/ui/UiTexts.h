@@ -48,6 +48,9 @@ inline constexpr Text modifiedSuffix{" • modified", " • zmieniony"};
 inline constexpr Text loadSetup{"Load setup", "Wczytaj zestaw"};
 inline constexpr Text emptySetup{"Empty – select it and click “Save”",
                                  "Pusty – zaznacz i kliknij „Zapisz”"};
+inline constexpr Text damagedSetupName{"damaged", "uszkodzony"};
+inline constexpr Text damagedSetupHint{" Saving here first moves the damaged file aside.",
+                                       " Zapisanie tutaj najpierw odłoży uszkodzony plik."};
 
 // Instruments.
 inline constexpr Text instruments{"Instruments", "Instrumenty"};

@@ -148,6 +148,65 @@ bool binaryWithinLimits(const Bytes& d) {
     return true;
 }
 
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+// An XML date as Apple writes it, "YYYY-MM-DDTHH:MM:SSZ", naming a real moment that fits the
+// 32-bit seconds since 2001 libplist keeps (as binary dates must). libplist itself takes
+// months, days and years beyond their ranges and computes wrong dates from them.
+bool validXmlDate(std::string_view date) {
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (date.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = date[i] >= '0' && date[i] <= '9';
+        if (shape[i] == 'd' ? !digit : date[i] != shape[i]) return false;
+    }
+    auto number = [&](std::size_t at, std::size_t length) {
+        unsigned v = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            v = v * 10 + unsigned(date[i] - '0');
+        return v;
+    };
+    const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const unsigned hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr unsigned monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day < 1 || day > monthDays[month - 1] + (month == 2 && leap)) return false;
+    const std::int64_t seconds =
+        (daysFromCivil(year, month, day) - daysFromCivil(2001, 1, 1)) * 86400 + hour * 3600 +
+        minute * 60 + second;
+    return seconds >= INT32_MIN && seconds <= INT32_MAX;
+}
+
+// Every <date> element of the text holds a valid date; other forms of the tag are refused.
+bool xmlDatesWithinLimits(std::string_view text) {
+    constexpr std::string_view open = "<date", close = "</date>";
+    for (std::size_t at = text.find(open); at != std::string_view::npos;
+         at = text.find(open, at + 1)) {
+        const std::size_t after = at + open.size();
+        if (after >= text.size()) return false;
+        const char next = text[after];
+        if (next != '>') {
+            // "<dates…" is another tag; "<date/>" or "<date attr…>" no date we can check.
+            if (next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r')
+                return false;
+            continue;
+        }
+        const std::size_t end = text.find('<', after + 1);
+        if (end == std::string_view::npos || text.substr(end, close.size()) != close) return false;
+        if (!validXmlDate(text.substr(after + 1, end - after - 1))) return false;
+    }
+    return true;
+}
+
 // libplist 2.2 parses XML without recursion but frees the tree (also after a syntax error)
 // recursively. Every container begins with "<array" or "<dict" somewhere in the text, so
 // counting those bounds the depth whatever the parser makes of comments, quotes or errors.
@@ -164,7 +223,7 @@ bool xmlWithinLimits(const Bytes& d) {
             if (++containers > maxXmlContainers) return false;
         }
     }
-    return true;
+    return xmlDatesWithinLimits(text);
 }
 
 bool validText(std::string_view s) {

@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "setups/SetupStore.h"
 #include "ui/AudioMidiGroup.h"
 #include "ui/ChannelPicker.h"
 #include "ui/CreditsFooter.h"
@@ -9,6 +10,7 @@
 #include "ui/StatusIcon.h"
 #include "ui/StatusRow.h"
 #include "ui/Theme.h"
+#include "util/AtomicFile.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace tessiro;
 using namespace tessiro::test;
@@ -233,4 +237,24 @@ TEST_F(MainWindowUi, theWindowHasItsFixedWidthInsideA1280PixelScreen) {
     EXPECT_EQ(view().width(), ContentView::fixedWidth);
     EXPECT_LE(window().frameGeometry().width(), 1280);
     EXPECT_EQ(window().minimumWidth(), window().maximumWidth());
+}
+
+TEST_F(MainWindowUi, aDamagedSetupPlaceIsMarkedAndItsTooltipSaysWhy) {
+    std::filesystem::create_directories(setupFolder(dir.path()));
+    ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 1), std::string("{\"name\":")));
+    show();
+    SetupsGroup& setups = *view().setups();
+    EXPECT_EQ(setups.place(1)->label(), "2 ⚠ damaged");
+    EXPECT_EQ(setups.place(1)->toolTip(), "The setup file is damaged and cannot be read. Saving "
+                                          "here first moves the damaged file aside.");
+    EXPECT_EQ(setups.place(2)->label(), "3 —");
+    if (const char* keep = std::getenv("TESSIRO_KEEP_SHOTS"))
+        setups.grab().save(QString(keep) + "/damaged-place.png");
+
+    dialogs.nameAnswers.push_back("Gig");
+    setups.place(1)->click();
+    setups.saveButton()->click();
+    settle();
+    EXPECT_EQ(setups.place(1)->label(), "2 Gig");
+    EXPECT_EQ(setups.place(1)->toolTip(), "Load setup");
 }

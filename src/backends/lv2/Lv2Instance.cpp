@@ -189,6 +189,13 @@ Lv2Instance::~Lv2Instance() {
     }
 }
 
+void Lv2Instance::reset() {
+    std::lock_guard lock(world_->mutex());
+    if (!instance_ || !active_) return;
+    lilv_instance_deactivate(instance_);
+    lilv_instance_activate(instance_);
+}
+
 void Lv2Instance::setMaximumFramesToRender(std::uint32_t frames) {
     // The plug-in was promised pieces of at most blockFrames; more is rendered in pieces.
     pieceFrames_.store(std::clamp<std::uint32_t>(frames, 1, blockFrames),

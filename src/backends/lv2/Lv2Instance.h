@@ -49,6 +49,8 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
+    void reset() override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;

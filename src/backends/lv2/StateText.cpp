@@ -4,6 +4,7 @@
 #include <lv2/presets/presets.h>
 #include <serd/serd.h>
 
+#include <cctype>
 #include <cstring>
 
 namespace tessiro {
@@ -17,6 +18,7 @@ struct Scan {
     const std::string* pluginUri;
     bool preset = false;
     bool appliesToPlugin = false;
+    bool refused = false; // a prefix or base serd must not see (the reader goes on regardless)
 };
 
 bool expandsTo(const SerdEnv* env, const SerdNode* node, const char* uri) {
@@ -27,12 +29,35 @@ bool expandsTo(const SerdEnv* env, const SerdNode* node, const char* uri) {
     return equal;
 }
 
+// scheme ":" …: serd resolves anything else against the base, and with no base (or a
+// relative one) its resolution reads past the node's buffer. lilv writes absolute IRIs only.
+bool isAbsoluteIri(const SerdNode* node) {
+    if (!node || node->type != SERD_URI || node->n_bytes == 0) return false;
+    const auto* p = node->buf;
+    if (!std::isalpha(p[0])) return false;
+    for (std::size_t i = 1; i < node->n_bytes; ++i) {
+        if (p[i] == ':') return true;
+        if (!std::isalnum(p[i]) && p[i] != '+' && p[i] != '-' && p[i] != '.') return false;
+    }
+    return false;
+}
+
 SerdStatus onBase(void* handle, const SerdNode* uri) {
-    return serd_env_set_base_uri(static_cast<Scan*>(handle)->env, uri);
+    auto* scan = static_cast<Scan*>(handle);
+    if (!isAbsoluteIri(uri)) {
+        scan->refused = true;
+        return SERD_ERR_BAD_SYNTAX;
+    }
+    return serd_env_set_base_uri(scan->env, uri);
 }
 
 SerdStatus onPrefix(void* handle, const SerdNode* name, const SerdNode* uri) {
-    return serd_env_set_prefix(static_cast<Scan*>(handle)->env, name, uri);
+    auto* scan = static_cast<Scan*>(handle);
+    if (!isAbsoluteIri(uri)) {
+        scan->refused = true;
+        return SERD_ERR_BAD_SYNTAX;
+    }
+    return serd_env_set_prefix(scan->env, name, uri);
 }
 
 SerdStatus onStatement(void* handle, SerdStatementFlags, const SerdNode*, const SerdNode*,
@@ -80,7 +105,7 @@ bool isStateTextFor(const std::string& text, const std::string& pluginUri) {
         serd_reader_read_string(reader, reinterpret_cast<const uint8_t*>(text.c_str()));
     serd_reader_free(reader);
     serd_env_free(scan.env);
-    return status == SERD_SUCCESS && scan.preset && scan.appliesToPlugin;
+    return status == SERD_SUCCESS && !scan.refused && scan.preset && scan.appliesToPlugin;
 }
 
 } // namespace tessiro

@@ -7,11 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
-#include <fcntl.h>
 #include <string_view>
 #include <system_error>
 
@@ -48,23 +44,6 @@ std::optional<PreferenceValue> fromJson(const Json& v) {
 Json toJson(const PreferenceValue& value) {
     if (auto* b = std::get_if<Bytes>(&value)) return Json{{"base64", base64Encode(*b)}};
     return std::visit([](const auto& v) { return Json(v); }, value);
-}
-
-enum class Rename { done, targetExists, failed };
-
-// Moves `from` to `to` unless `to` exists. The fallback covers file systems without
-// RENAME_NOREPLACE.
-Rename renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return Rename::done;
-    }
-    if (errno == EEXIST) return Rename::targetExists;
-    if (errno != EINVAL && errno != ENOSYS) return Rename::failed;
-    std::error_code ec;
-    if (std::filesystem::exists(to, ec)) return Rename::targetExists;
-    if (ec) return Rename::failed;
-    std::filesystem::rename(from, to, ec);
-    return ec ? Rename::failed : Rename::done;
 }
 
 } // namespace
@@ -116,9 +95,12 @@ JsonPreferences::~JsonPreferences() {
 }
 
 void JsonPreferences::load() {
+    const std::string ownName = path_.filename().string();
+    removeStaleTemporaryFiles(path_.parent_path(),
+                              [&](std::string_view name) { return name == ownName; });
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return;
-    auto bytes = readWholeFile(path_);
+    auto bytes = readWholeFile(path_, fileLimit);
     Json j;
     if (bytes) j = Json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
     if (!j.is_object()) {
@@ -133,21 +115,10 @@ void JsonPreferences::load() {
 // Keeps the bytes of an unreadable file for whoever wants to look at them, under a name that
 // overwrites nothing: preferences.json.unreadable-<UTC time>[-n].
 void JsonPreferences::setAside() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    const std::string base = path_.string() + ".unreadable-" + stamp;
-    for (int n = 1; n <= 100; ++n) {
-        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-        const Rename result = renameWithoutReplacing(path_, aside);
-        if (result == Rename::done) {
-            diagnostic("Nieczytelny plik preferencji " + path_.string() + " przeniesiono do " +
-                       aside + "; preferencje zaczynają od zera.");
-            return;
-        }
-        if (result == Rename::failed) break;
+    if (auto aside = setFileAside(path_)) {
+        diagnostic("Nieczytelny plik preferencji " + path_.string() + " przeniesiono do " +
+                   aside->string() + "; preferencje zaczynają od zera.");
+        return;
     }
     diagnostic("Nieczytelnego pliku preferencji " + path_.string() +
                " nie udało się odłożyć; preferencje zaczynają od zera.");

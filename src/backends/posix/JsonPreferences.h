@@ -3,6 +3,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Preferences.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
@@ -21,6 +22,8 @@ public:
     JsonPreferences& operator=(const JsonPreferences&) = delete;
 
     static constexpr double writeDelaySeconds = 0.5;
+    // No real preference file comes near this; a larger one counts as unreadable.
+    static constexpr std::uintmax_t fileLimit = 4 << 20;
 
     // $XDG_CONFIG_HOME/Tessiro/preferences.json (~/.config when the variable is unset).
     static std::filesystem::path defaultPath();

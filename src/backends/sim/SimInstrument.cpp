@@ -47,6 +47,7 @@ void SimInstrument::render(std::uint32_t frames, float* left, float* right) noex
     std::uint32_t maximum = maximumFrames_.load();
     if (maximum != 0 && frames > maximum) oversizedRenders_.fetch_add(1);
     renderSound(frames, left, right);
+    if (putsOutInvalid_.load() && frames > 0) left[0] = right[0] = invalidSample_.load();
     renderCalls_.fetch_add(1);
     renderedFrames_.fetch_add(frames);
     rendering_.store(false);

@@ -37,12 +37,23 @@ public:
     // Behaviour the plug-in host gives it.
     void setOutputBusCount(int count) { outputBusCount_ = count; }
     void setRefusesFormat(bool refuses) { refusesFormat_ = refuses; }
+    // From now on every block starts with this sample (NaN or infinity: a broken plug-in),
+    // until the next reset().
+    void setInvalidSample(float sample) {
+        invalidSample_.store(sample);
+        putsOutInvalid_.store(true);
+    }
+    void reset() override {
+        putsOutInvalid_.store(false);
+        resets_.fetch_add(1);
+    }
 
     // What the test reads.
     std::uint32_t maximumFramesToRender() const { return maximumFrames_.load(); }
     std::optional<double> formatSampleRate() const { return formatRate_; }
     int formatChannels() const { return formatChannels_; }
     int stateRestores() const { return stateRestores_.load(); }
+    int resets() const { return resets_.load(); }
     std::uint64_t renderCalls() const { return renderCalls_.load(); }
     std::uint64_t renderedFrames() const { return renderedFrames_.load(); }
     // render() calls longer than the maximum frames to render (when one was set).
@@ -73,6 +84,9 @@ private:
     std::optional<double> formatRate_;
     int formatChannels_ = 0;
     std::atomic<int> stateRestores_{0};
+    std::atomic<int> resets_{0};
+    std::atomic<bool> putsOutInvalid_{false};
+    std::atomic<float> invalidSample_{0};
     std::atomic<bool> restoring_{false};
     std::atomic<bool> rendering_{false};
     std::atomic<int> overlaps_{0};

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -324,4 +325,45 @@ TEST_F(AudioEngineTest, freesADetachedInstanceOnTheMainThreadOnlyOnceTheRenderTh
     engine.collect();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+}
+
+TEST_F(AudioEngineTest, aSlotThatGivesNonFiniteSoundIsSilencedAndTheRestPlayOnUnchanged) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (float invalid : {nan, inf, -inf}) {
+        SCOPED_TRACE(invalid);
+        auto broken = std::make_shared<ConstantInstrument>(0.5f);
+        broken->setInvalidSample(invalid);
+        engine.attach(0, broken);
+        engine.attach(1, std::make_shared<ConstantInstrument>(0.25f));
+        engine.setMasterVolume(0.5f);
+        audio.runCycle(64); // the master volume settles
+        ASSERT_TRUE(audio.runCycle(256));
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(audio.outputLeft()[i], 0.125f) << i;
+            ASSERT_EQ(audio.outputRight()[i], 0.125f) << i;
+        }
+        EXPECT_TRUE(engine.takeInvalidOutput(0));
+        EXPECT_FALSE(engine.takeInvalidOutput(0)); // told once per block run
+        EXPECT_FALSE(engine.takeInvalidOutput(1));
+        engine.detach(0);
+        engine.detach(1);
+        audio.runCycle(64);
+    }
+}
+
+TEST_F(AudioEngineTest, aSumThatOverflowsNeverReachesTheOutput) {
+    // Each slot finite, their sum beyond the largest float.
+    for (int slot = 0; slot < 8; ++slot)
+        engine.attach(slot, std::make_shared<ConstantInstrument>(3e38f));
+    ASSERT_TRUE(audio.runCycle(256));
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        ASSERT_TRUE(std::isfinite(audio.outputLeft()[i])) << i;
+        ASSERT_TRUE(std::isfinite(audio.outputRight()[i])) << i;
+    }
+    auto sums = tapsOf(TapBlock::sumStream);
+    ASSERT_FALSE(sums.empty());
+    for (const auto& block : sums)
+        for (float v : block.left)
+            ASSERT_TRUE(std::isfinite(v));
 }

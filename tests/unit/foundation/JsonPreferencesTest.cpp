@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -220,4 +221,35 @@ TEST(JsonPreferences, withAMainLoopChangesAreWrittenOnceTheyPauseAndOnFlush) {
     // Nothing pending is lost when the store goes away.
     EXPECT_EQ(JsonPreferences(file).integer("buffer"), 128);
     EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST(JsonPreferences, aFileLargerThanAnyRealOneIsSetAsideUnread) {
+    test::TempFolder folder;
+    const auto file = folder / "preferences.json";
+    std::string content = R"({"a": 1, "padding": ")";
+    content.append(JsonPreferences::fileLimit, 'x');
+    content += "\"}";
+    ASSERT_TRUE(writeFileAtomically(file, content));
+    DiagnosticLines diagnostics;
+    JsonPreferences prefs(file);
+    EXPECT_FALSE(prefs.contains("a"));
+    auto files = filesIn(folder.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].filename().string().starts_with("preferences.json.unreadable-"));
+    EXPECT_EQ(std::filesystem::file_size(files[0]), content.size());
+}
+
+TEST(JsonPreferences, aTemporaryFileLeftByAKilledWriteIsRemovedOnLoad) {
+    test::TempFolder folder;
+    const auto file = folder / "preferences.json";
+    const auto stale = folder / ".preferences.json.k1LL3d";
+    const auto other = folder / ".other.json.k1LL3d";
+    for (const auto& p : {stale, other}) {
+        ASSERT_TRUE(writeFileAtomically(p, std::string("{\"half\": ")));
+        std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() -
+                                                std::chrono::hours(1));
+    }
+    JsonPreferences prefs(file);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }

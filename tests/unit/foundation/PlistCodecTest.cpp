@@ -153,3 +153,44 @@ TEST(PlistCodec, aUidMakesTheWholeValueUnreadable) {
     EXPECT_EQ(decodePlist(good), (PlistValue(PlistDictionary{{"x", 1}})));
     EXPECT_FALSE(decodePlist(uid));
 }
+
+TEST(PlistCodec, xmlDatesObeyTheLimitsOfBinaryOnes) {
+    auto xmlDate = [](const std::string& date) {
+        return text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                    "<dict><key>when</key><date>" +
+                    date + "</date></dict></plist>");
+    };
+    struct Readable {
+        const char* date;
+        double seconds; // since 2001-01-01 UTC
+    };
+    const Readable readable[] = {
+        {"2024-05-06T07:08:09Z", 736672089.0},  {"2001-01-01T00:00:00Z", 0.0},
+        {"2024-02-29T23:59:59Z", 730943999.0},  {"1932-12-13T20:45:52Z", -2147483648.0},
+        {"2069-01-19T03:14:07Z", 2147483647.0},
+    };
+    for (const auto& c : readable) {
+        auto value = decodePlistDictionary(xmlDate(c.date));
+        ASSERT_TRUE(value) << c.date;
+        EXPECT_EQ(value->at("when"), PlistValue(PlistDate{c.seconds})) << c.date;
+    }
+    const char* refused[] = {
+        "2024-13-01T00:00:00Z",
+        "2024-00-10T00:00:00Z",
+        "2023-02-29T00:00:00Z",
+        "2024-04-31T00:00:00Z",
+        "2024-01-01T24:00:00Z",
+        "2024-01-01T00:60:00Z",
+        "2024-01-01T00:00:61Z",
+        "9999-01-01T00:00:00Z",
+        "1900-01-01T00:00:00Z",
+        "2069-01-19T03:14:08Z",
+        "1932-12-13T20:45:51Z",
+        "-2024-01-01T00:00:00Z",
+        "2024-1-01T00:00:00Z",
+        "yesterday",
+        "",
+    };
+    for (const char* date : refused)
+        EXPECT_FALSE(decodePlist(xmlDate(date))) << date;
+}

@@ -89,15 +89,16 @@ TEST(SetupFormat, gainIsTheShortestTextThatReadsBackAsTheSameFloat) {
         {0.1f, "0.1", 0.1f},
         {0.0f, "0", 0.0f},
         {1.0f / 3, "0.33333334", 1.0f / 3},
-        {-96.0f, "-96", -96.0f},
         {1e-7f, "1e-07", 1e-7f},
-        {16777216.0f, "16777216", 16777216.0f},
-        {max, "3.4028235e+38", max},
+        // Written as they are, read back within the level slider's range.
+        {-96.0f, "-96", -40.0f},
+        {16777216.0f, "16777216", 12.0f},
+        {max, "3.4028235e+38", 12.0f},
         // JSON holds neither -0 nor NaN nor infinities; these stay readable.
         {-0.0f, "0", 0.0f},
         {std::nanf(""), "0", 0.0f},
-        {inf, "3.4028235e+38", max},
-        {-inf, "-3.4028235e+38", -max},
+        {inf, "3.4028235e+38", 12.0f},
+        {-inf, "-3.4028235e+38", -40.0f},
     };
     for (const auto& c : cases) {
         SlotConfig config;

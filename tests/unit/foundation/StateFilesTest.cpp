@@ -2,9 +2,13 @@
 
 #include "support/TempFolder.h"
 #include "util/AtomicFile.h"
+#include "util/Diagnostics.h"
 #include "util/PlistCodec.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 using namespace tessiro;
 
@@ -43,4 +47,27 @@ TEST(StateFiles, aFileThatIsNoDictionaryReadsAsNoState) {
     EXPECT_FALSE(readStateFile(folder.path(), 1));
     EXPECT_FALSE(readStateFile(folder.path(), 2));
     EXPECT_FALSE(readStateFile(folder.path(), 3));
+}
+
+TEST(StateFiles, aStateFileThatCannotBeUsedAtStartUpIsKeptAsideNotLost) {
+    test::TempFolder folder;
+    setDiagnosticSinkForTesting([](std::string_view) {});
+    std::string huge(stateFileLimit + 1, 'x');
+    ASSERT_TRUE(writeFileAtomically(stateFile(folder.path(), 1), std::string("garbage")));
+    ASSERT_TRUE(writeFileAtomically(stateFile(folder.path(), 2), huge));
+    ASSERT_TRUE(writeStateFile(folder.path(), 3, {{"a", 1}}));
+    EXPECT_FALSE(loadStateFile(folder.path(), 1));
+    EXPECT_FALSE(loadStateFile(folder.path(), 2));
+    EXPECT_EQ(loadStateFile(folder.path(), 3), (PlistDictionary{{"a", 1}}));
+    EXPECT_FALSE(loadStateFile(folder.path(), 4)); // missing: nothing to keep
+    setDiagnosticSinkForTesting({});
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("slot-2.plist.unreadable-") ||
+            name.starts_with("slot-3.plist.unreadable-"))
+            ++aside;
+    }
+    EXPECT_EQ(aside, 2);
+    EXPECT_TRUE(std::filesystem::exists(stateFile(folder.path(), 3)));
 }

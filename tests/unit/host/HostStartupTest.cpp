@@ -2,6 +2,7 @@
 #include "setups/SetupStore.h"
 #include "unit/support/HostFixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,41 @@ TEST_F(HostStartup, storedVolumeIsRestored) {
     EXPECT_FLOAT_EQ(make().masterVolume.get(), 0.25f);
 }
 
+TEST_F(HostStartup, storedValuesOutsideTheirDomainOrOfTheWrongKindAreClampedOrAbsent) {
+    struct Case {
+        const char* what;
+        PreferenceValue volume;
+        float expected;
+    };
+    const Case cases[] = {
+        {"too loud", 5.0, 1.f},
+        {"negative", -2.0, 0.f},
+        {"a word", std::string("loud"), 0.8f},
+        {"not a number", std::string("nan"), 0.8f},
+        {"data", Bytes{1, 2}, 0.8f},
+        {"an integer", std::int64_t(1), 1.f},
+    };
+    for (const auto& c : cases) {
+        prefs.setValue("volume", c.volume);
+        EXPECT_FLOAT_EQ(make().masterVolume.get(), c.expected) << c.what;
+    }
+    prefs.setValue("kbdEnabled", std::string("maybe"));
+    prefs.setValue("activeSetup", std::string("first"));
+    ASSERT_TRUE(writeSetup(dir.path(), 0, {"Jazz", {}}));
+    auto& h = make();
+    EXPECT_TRUE(h.keyboard().keyboardEnabled.get());
+    EXPECT_FALSE(h.activeSetup.get());
+}
+
+TEST_F(HostStartup, aStoredSlotLevelBeyondTheSliderIsClampedWithALine) {
+    prefs.setData("slots", bytesOf(R"([{"pluginID":"","channel":1,"gainDb":200,"muted":false}])"));
+    auto& h = make();
+    EXPECT_EQ(h.slot(0).gainDb.get(), 12.f);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("slots") != std::string::npos && l.find("gainDb") != std::string::npos;
+    }));
+}
+
 TEST_F(HostStartup, activeSetupIsRestoredOnlyWhenItsPlaceHasAName) {
     prefs.setInt("activeSetup", 3);
     {
@@ -185,4 +221,34 @@ TEST_F(HostStartup, quittingWhileRunningSavesSoundsAndConfigurationAndExitsWithZ
     }());
     ASSERT_TRUE(configs);
     EXPECT_EQ((*configs)[0].pluginID, idOf(piano));
+}
+
+TEST_F(HostStartup, staleTemporaryFilesOfOurOwnNamingAreRemovedAtStartUp) {
+    const auto setups = setupFolder(dir.path());
+    std::filesystem::create_directories(setups);
+    auto touch = [](const std::filesystem::path& path, bool old) {
+        std::ofstream(path) << "partial";
+        if (old) {
+            std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(1));
+        }
+    };
+    const std::filesystem::path removed[] = {setups / ".zestaw-01.json.Ab12Cd",
+                                             setups / ".zestaw-10.json.x9Y8z7",
+                                             dir.path() / ".slot-3.plist.q1w2e3"};
+    const std::filesystem::path kept[] = {
+        setups / ".zestaw-01.json.Zz99Zz", // fresh: another Tessiro may be writing it
+        setups / ".notes.txt.abcdef",      // not ours
+        setups / ".zestaw-01.json.toolong7", setups / "zestaw-02.json",
+        dir.path() / ".slot-9.plist.q1w2e3", // no such slot
+    };
+    for (const auto& p : removed)
+        touch(p, true);
+    for (const auto& p : kept)
+        touch(p, p.filename() != ".zestaw-01.json.Zz99Zz");
+    make();
+    for (const auto& p : removed)
+        EXPECT_FALSE(std::filesystem::exists(p)) << p;
+    for (const auto& p : kept)
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
 }

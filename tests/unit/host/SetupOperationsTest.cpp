@@ -1,5 +1,6 @@
 #include "setups/SetupFormat.h"
 #include "setups/SetupStore.h"
+#include "support/ReadOnlyFolder.h"
 #include "unit/support/HostFixture.h"
 #include "util/AtomicFile.h"
 #include "util/Base64.h"
@@ -267,4 +268,68 @@ TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder
     EXPECT_TRUE(h.slot(1).muted.get());
     EXPECT_EQ(h.slot(1).sourceUID.get(), keyboardSourceUID);
     EXPECT_EQ(h.slot(0).gainDb.get(), -3.5f);
+}
+
+TEST_F(SetupOperations, aDamagedPlaceSaysSoAndSavingOverItKeepsTheDamagedFileAside) {
+    const std::string damaged = R"({"name":"Gig","slots":[{"config":{"pluginID":)";
+    std::filesystem::create_directories(setupFolder(dir.path()));
+    ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 2), damaged));
+    auto& h = make();
+    EXPECT_FALSE(h.setupNames.get()[2]);
+    ASSERT_TRUE(h.setupDamage.get()[2]);
+    EXPECT_EQ(*h.setupDamage.get()[2], "The setup file is damaged and cannot be read.");
+    EXPECT_FALSE(h.setupDamage.get()[3]);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("zestaw-03.json") != std::string::npos;
+    }));
+
+    h.clickSetup(2);
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't read setup 3");
+    h.saveSelectedSetup();
+    EXPECT_EQ(h.setupNames.get()[2], "Setup 3");
+    EXPECT_FALSE(h.setupDamage.get()[2]);
+    EXPECT_TRUE(readSetup(dir.path(), 2));
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(setupFolder(dir.path()))) {
+        if (entry.path().filename().string().starts_with("zestaw-03.json.unreadable-"))
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    auto kept = readWholeFile(aside[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::string(kept->begin(), kept->end()), damaged);
+}
+
+TEST_F(SetupOperations,
+       renameAndDeleteInAReadOnlyFolderSayTheyFailedAndLeaveTheButtonsAsTheDiskIs) {
+    ASSERT_TRUE(writeSetup(dir.path(), 0, {"Old", {}}));
+    prefs.setInt("activeSetup", 0);
+    auto& h = make();
+    ASSERT_EQ(h.activeSetup.get(), 0);
+    {
+        ReadOnlyFolder readOnly(setupFolder(dir.path()));
+        if (!readOnly.works()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+
+        dialogs.nameAnswers.push_back("New");
+        h.renameSelectedSetup();
+        EXPECT_EQ(h.statusMessage.get().rfind("Couldn't rename the setup: ", 0), 0u)
+            << h.statusMessage.get();
+        EXPECT_EQ(h.setupNames.get()[0], "Old");
+
+        dialogs.alertAnswers.push_back(0);
+        h.clearSelectedSetup();
+        EXPECT_EQ(h.statusMessage.get().rfind("Couldn't delete the setup: ", 0), 0u)
+            << h.statusMessage.get();
+        EXPECT_EQ(h.setupNames.get()[0], "Old");
+        EXPECT_EQ(h.activeSetup.get(), 0);
+        EXPECT_EQ(prefs.integer("activeSetup"), 0);
+
+        Lang::setPolishForTesting(true);
+        dialogs.alertAnswers.push_back(0);
+        h.clearSelectedSetup();
+        Lang::setPolishForTesting(false);
+        EXPECT_EQ(h.statusMessage.get().rfind("Nie udało się usunąć zestawu: ", 0), 0u);
+    }
+    EXPECT_EQ(readSetup(dir.path(), 0)->name, "Old");
 }

@@ -1,4 +1,5 @@
 #include "midi/MidiRouter.h"
+#include "midi/TraceLimiter.h"
 
 #include "backends/sim/SimClock.h"
 #include "platform/SharedTypes.h"
@@ -428,3 +429,27 @@ TEST_F(MidiRouterTest, holdOffWithoutARouteForgetsTheHeldNotes) {
 }
 
 } // namespace
+
+TEST_F(MidiRouterTest, aFloodIsTracedAtAFewDozenLinesASecondAndOneLineCountsTheRest) {
+    // More notes than the trace queue holds, all before the main thread drains.
+    for (int i = 0; i < 5000; ++i)
+        send(0x90, 60, 100, keysA, start + i * 0.0001);
+    drain();
+    ASSERT_EQ(lines.size(), TraceLimiter::linesPerSecond);
+    EXPECT_EQ(lines.front(), "MIDI [Keys A] kanał 1 nuta ON  60 vel 100");
+
+    clock.advance(0.5);
+    send(0x80, 60, 0, keysA, start + 0.6);
+    drain();
+    EXPECT_EQ(lines.size(), TraceLimiter::linesPerSecond); // still the same second
+
+    clock.advance(0.6);
+    drain();
+    ASSERT_EQ(lines.size(), TraceLimiter::linesPerSecond + 1);
+    EXPECT_EQ(lines.back(), "MIDI … pominięto w śladzie komunikatów: " +
+                                std::to_string(5001 - TraceLimiter::linesPerSecond));
+
+    send(0x90, 61, 100, keysA, start + 1.2);
+    drain();
+    EXPECT_EQ(lines.back(), "MIDI [Keys A] kanał 1 nuta ON  61 vel 100");
+}
