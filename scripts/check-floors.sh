@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes from a higher floor than its own, so the floor plan in
 # the README stays true: util < platform < audio, midi, setups, ext, transport, recording,
-# load, updates < host < ui < app. Backends implement the platform and see only util,
+# load, updates, session < host < ui < app. Backends implement the platform and see only util,
 # platform and backends; app wires everything together.
 set -euo pipefail
 src="${1:-$(cd "$(dirname "$0")/.." && pwd)/src}"
@@ -10,7 +10,7 @@ floor() {
     case "$1" in
     util) echo 0 ;;
     platform) echo 1 ;;
-    audio | midi | setups | ext | transport | recording | load | updates) echo 2 ;;
+    audio | midi | setups | ext | transport | recording | load | updates | session) echo 2 ;;
     host) echo 3 ;;
     backends) echo 3 ;;
     ui) echo 4 ;;

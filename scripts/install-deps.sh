@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
     libjack-jackd2-dev liblilv-dev libserd-dev lilv-utils lv2-dev libsuil-dev libplist-dev
-    nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev
+    nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev liblo-dev
     qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
+    dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.

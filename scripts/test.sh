@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tessiro and runs every test: the core under Debug, ASan+UBSan and TSan, the
-# integration tests against a private dummy JACK server, the UI tests offscreen, and a short
-# run of each reader's fuzz harness.
+# integration tests against a private dummy JACK server, the UI tests offscreen, a short run
+# of each reader's fuzz harness, and the Debian package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -32,9 +32,11 @@ status=0
 ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
 # TSan needs the address space laid out without randomisation on recent kernels.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure -j "$jobs" || status=1
-ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE integration || status=1
+ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE 'integration|package' || status=1
 # The readers' fuzz harnesses, briefly over their corpora (bench/fuzz.sh runs them long).
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs" || status=1
+# The package builds with every core of its own.
+ctest --test-dir build/debug --output-on-failure -L package || status=1
 # One at a time: the integration tests share real servers and the machine's timing.
 ctest --test-dir build/debug --output-on-failure -L integration || status=1
 rm -rf "$scratch"

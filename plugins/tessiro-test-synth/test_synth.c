@@ -1,7 +1,9 @@
 // Tessiro's Test Synth: sixteen voices of sine, square or saw, with a short attack ramp and an
 // exponential release, so that notes start and stop without clicks. Mono signal on both
 // outputs. Nothing here allocates or locks once instantiated. Its "burn" control keeps run()
-// busy for a share of each cycle's duration, so that load tests get a known load.
+// busy for a share of each cycle's duration, so that load tests get a known load. It follows
+// the host's transport as far as telling it: the tempo, beat and speed of the time:Position
+// objects it receives, and the value of its tempo port, come back on output control ports.
 
 #define _POSIX_C_SOURCE 200809L
 
@@ -9,6 +11,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <math.h>
@@ -34,7 +37,13 @@ enum {
     PORT_TUNING,
     PORT_WAVEFORM,
     PORT_RELEASE,
-    PORT_BURN
+    PORT_BURN,
+    PORT_HOST_TEMPO,
+    PORT_SEEN_TEMPO,
+    PORT_SEEN_BEAT,
+    PORT_SEEN_SPEED,
+    PORT_SEEN_POSITIONS,
+    PORT_SEEN_TEMPO_PORT
 };
 enum { WAVE_SINE, WAVE_SQUARE, WAVE_SAW };
 typedef enum { STAGE_IDLE, STAGE_ATTACK, STAGE_HOLD, STAGE_RELEASE } Stage;
@@ -58,8 +67,19 @@ typedef struct {
     const float* waveform;
     const float* release;
     const float* burn;
+    const float* hostTempo;
+    float* seenTempo;
+    float* seenBeat;
+    float* seenSpeed;
+    float* seenPositions;
+    float* seenTempoPort;
 
     LV2_URID midiEvent;
+    LV2_URID atomObject, atomBlank, atomFloat, atomDouble, atomLong, atomInt;
+    LV2_URID timePosition, timeBeat, timeBpm, timeSpeed;
+    // The transport as the last time:Position told it, at the first frame of the next run.
+    double beat, bpm, speed;
+    uint32_t positions;
     double rate;
     float attackStep;
     float levelSmoothing;
@@ -84,6 +104,16 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
     Synth* synth = calloc(1, sizeof(Synth));
     if (!synth) return NULL;
     synth->midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+    synth->atomObject = map->map(map->handle, LV2_ATOM__Object);
+    synth->atomBlank = map->map(map->handle, LV2_ATOM__Blank);
+    synth->atomFloat = map->map(map->handle, LV2_ATOM__Float);
+    synth->atomDouble = map->map(map->handle, LV2_ATOM__Double);
+    synth->atomLong = map->map(map->handle, LV2_ATOM__Long);
+    synth->atomInt = map->map(map->handle, LV2_ATOM__Int);
+    synth->timePosition = map->map(map->handle, LV2_TIME__Position);
+    synth->timeBeat = map->map(map->handle, LV2_TIME__beat);
+    synth->timeBpm = map->map(map->handle, LV2_TIME__beatsPerMinute);
+    synth->timeSpeed = map->map(map->handle, LV2_TIME__speed);
     synth->rate = rate;
     synth->attackStep = (float)(1.0 / (ATTACK_SECONDS * rate));
     synth->levelSmoothing = (float)(1.0 - exp(-1.0 / (0.01 * rate)));
@@ -117,6 +147,24 @@ static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
     case PORT_BURN:
         synth->burn = data;
         break;
+    case PORT_HOST_TEMPO:
+        synth->hostTempo = data;
+        break;
+    case PORT_SEEN_TEMPO:
+        synth->seenTempo = data;
+        break;
+    case PORT_SEEN_BEAT:
+        synth->seenBeat = data;
+        break;
+    case PORT_SEEN_SPEED:
+        synth->seenSpeed = data;
+        break;
+    case PORT_SEEN_POSITIONS:
+        synth->seenPositions = data;
+        break;
+    case PORT_SEEN_TEMPO_PORT:
+        synth->seenTempoPort = data;
+        break;
     default:
         break;
     }
@@ -128,6 +176,42 @@ static void activate(LV2_Handle instance) {
     synth->levelStarted = false;
     synth->pedal = false;
     synth->bendSemitones = 0;
+    synth->beat = 0;
+    synth->bpm = 0;
+    synth->speed = 0;
+    synth->positions = 0;
+}
+
+static bool number(const Synth* synth, const LV2_Atom* atom, double* out) {
+    if (!atom) return false;
+    if (atom->type == synth->atomFloat) {
+        *out = ((const LV2_Atom_Float*)atom)->body;
+    } else if (atom->type == synth->atomDouble) {
+        *out = ((const LV2_Atom_Double*)atom)->body;
+    } else if (atom->type == synth->atomLong) {
+        *out = (double)((const LV2_Atom_Long*)atom)->body;
+    } else if (atom->type == synth->atomInt) {
+        *out = ((const LV2_Atom_Int*)atom)->body;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Takes a time:Position given at frame `at` over as the transport at the run's first frame.
+static void take_position(Synth* synth, const LV2_Atom_Object* object, uint32_t at) {
+    const LV2_Atom* beat = NULL;
+    const LV2_Atom* bpm = NULL;
+    const LV2_Atom* speed = NULL;
+    lv2_atom_object_get(object, synth->timeBeat, &beat, synth->timeBpm, &bpm, synth->timeSpeed,
+                        &speed, 0);
+    double value;
+    if (number(synth, bpm, &value)) synth->bpm = value;
+    if (number(synth, speed, &value)) synth->speed = value;
+    if (number(synth, beat, &value)) {
+        synth->beat = value - at * synth->speed * synth->bpm / 60.0 / synth->rate;
+    }
+    ++synth->positions;
 }
 
 static Voice* voice_for(Synth* synth, uint8_t note) {
@@ -313,6 +397,20 @@ static void run(LV2_Handle instance, uint32_t frames) {
         synth->smoothedLevel = *synth->level;
         synth->levelStarted = true;
     }
+    LV2_ATOM_SEQUENCE_FOREACH(synth->midi, event) {
+        const LV2_Atom_Object* object = (const LV2_Atom_Object*)&event->body;
+        if ((event->body.type == synth->atomObject || event->body.type == synth->atomBlank) &&
+            object->body.otype == synth->timePosition) {
+            take_position(synth, object, event->time.frames < 0 ? 0 : (uint32_t)event->time.frames);
+        }
+    }
+    if (synth->seenTempo) *synth->seenTempo = (float)synth->bpm;
+    if (synth->seenBeat) *synth->seenBeat = (float)synth->beat;
+    if (synth->seenSpeed) *synth->seenSpeed = (float)synth->speed;
+    if (synth->seenPositions) *synth->seenPositions = (float)synth->positions;
+    if (synth->seenTempoPort && synth->hostTempo) *synth->seenTempoPort = *synth->hostTempo;
+    synth->beat += frames * synth->speed * synth->bpm / 60.0 / synth->rate;
+
     uint32_t done = 0;
     LV2_ATOM_SEQUENCE_FOREACH(synth->midi, event) {
         if (event->body.type != synth->midiEvent) continue;

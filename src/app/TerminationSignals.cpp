@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +40,11 @@ void quitOnTerminationSignals(std::function<void()> quit) {
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
+}
+
+void exitNow(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace tessiro

@@ -1,18 +1,15 @@
+#include "app/AppHost.h"
 #include "app/AppMenus.h"
+#include "app/CommandLine.h"
+#include "app/Headless.h"
 #include "app/TerminationSignals.h"
-#include "backends/jack/JackAudioSystem.h"
-#include "backends/jack/JackBackend.h"
-#include "backends/jack/JackMidiSystem.h"
+#include "app/WindowSession.h"
 #include "backends/lv2/Lv2PluginHost.h"
-#include "backends/posix/JsonPreferences.h"
-#include "backends/posix/PosixProcessInfo.h"
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtDialogs.h"
 #include "backends/qt/QtHttp.h"
 #include "backends/qt/QtMainLoop.h"
-#include "host/TessiroManager.h"
-#include "platform/Platform.h"
 #include "ui/Credits.h"
 #include "ui/Glyphs.h"
 #include "ui/HelpWindow.h"
@@ -21,7 +18,6 @@
 #include "updates/OrloUpdate.h"
 #include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"
-#include "util/XdgPaths.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -33,18 +29,13 @@
 
 using namespace tessiro;
 
-namespace {
-
-// The last step of quitting: the host has saved everything and flushed its output.
-[[noreturn]] void exitNow(int status) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    CommandLine command = parseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Run) return answerWithoutRunning(command);
+    if (command.headless) return runHeadless(command);
+    int qtArgc = int(command.qtArguments.size());
+    command.qtArguments.push_back(nullptr);
+    QApplication app(qtArgc, command.qtArguments.data());
     QApplication::setApplicationName(QStringLiteral("tessiro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orlo Tessiro"));
     QApplication::setApplicationVersion(QStringLiteral(TESSIRO_VERSION));
@@ -61,44 +52,44 @@ int main(int argc, char** argv) {
 
     QtMainLoop mainLoop;
     SystemClock clock;
-    JsonPreferences preferences(JsonPreferences::defaultPath(), &mainLoop);
-    JackBackend jack(mainLoop);
-    JackAudioSystem audio(jack);
-    JackMidiSystem midi(jack);
     Lv2PluginHost plugins;
     QtDialogs dialogs;
     QtDesktop desktop;
-    PosixProcessInfo process;
-    Platform platform{mainLoop, clock,    preferences,
-                      audio,    midi,     plugins,
-                      dialogs,  desktop,  applicationSupportFolder(),
-                      exitNow,  &process, defaultRecordingsFolder()};
+    AppHost appHost(mainLoop, clock, plugins, dialogs, desktop, exitNow, command.setup);
 
-    MainWindow window([&platform] { return std::make_unique<TessiroManager>(platform); });
+    MainWindow window([&appHost] { return appHost.takeHost(); });
     HelpWindowOpener help(mainLoop, desktop);
     window.onHelp = [&help] { help.open(); };
     QtHttp http;
-    OrloUpdateChecker updates(UpdateServices{mainLoop, clock, preferences, dialogs, desktop, http,
-                                             [&window] {
-                                                 window.raise();
-                                                 window.activateWindow();
-                                             }},
-                              UpdateDeployment{TESSIRO_UPDATE_FEED_HOST, TESSIRO_UPDATE_APP_KEY},
-                              AppIdentity{Credits::appName(), Credits::version()},
-                              OrloUpdate::isAvailable());
+    OrloUpdateChecker updates(
+        UpdateServices{mainLoop, clock, appHost.userPreferences(), dialogs, desktop, http,
+                       [&window] {
+                           window.raise();
+                           window.activateWindow();
+                       }},
+        UpdateDeployment{TESSIRO_UPDATE_FEED_HOST, TESSIRO_UPDATE_APP_KEY},
+        AppIdentity{Credits::appName(), Credits::version()}, OrloUpdate::isAvailable());
     installMenus(window, updates);
-    // Closing the last window, like the Quit command, saves everything and ends the process.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window,
-                     [&window] { window.quit(); });
+    std::unique_ptr<AppSession> session = joinSessionWithWindow(window, appHost, mainLoop, argv[0]);
+    auto underSession = [&session] { return session && session->active(); };
+    // Closing the last window, like the Quit command, saves everything and ends the process;
+    // under a session manager closing only hides it.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &window, [&window, underSession] {
+        if (!underSession()) window.quit();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.quit(); });
-    quitOnTerminationSignals([&window] {
+    quitOnTerminationSignals([&window, underSession] {
+        // The session manager asks for a save first when it wants one: quit at once.
+        if (underSession()) exitNow(0);
         window.quit();
         // Without a host yet there is nothing to save.
         QCoreApplication::quit();
     });
-    window.show();
-    window.raise();
-    window.activateWindow();
+    if (!session) {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }
     updates.checkOnLaunch();
     return app.exec();
 }

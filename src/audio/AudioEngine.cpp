@@ -50,6 +50,8 @@ struct AudioEngine::Impl {
                     bool paused, std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
     void tapLoop();
     bool drainTaps();
+    // Returns once a cycle under way has ended; the line is written when it takes too long.
+    void waitOutCycleInFlight(const std::string& stuckLine);
 
     AudioSystem& audio;
     MidiRouter& router;
@@ -69,6 +71,7 @@ struct AudioEngine::Impl {
     RealtimeSnapshot<RenderPlan> plan;
     std::array<std::unique_ptr<SlotRenderState>, slotCount> slots;
     std::atomic<float> masterVolume{1};
+    std::array<std::atomic<RenderObserver*>, maximumRenderObservers> observers{};
     // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
     std::atomic<std::uint64_t> renderEpoch{0};
 
@@ -175,23 +178,46 @@ void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
     // either a cycle already under way is seen here (odd epoch) and waited for, or every cycle
     // that starts later sees the pause.
     pauseDepth.fetch_add(1);
-    std::uint64_t epoch = impl_->renderEpoch.load();
-    if (epoch % 2 == 1) {
-        auto deadline = std::chrono::steady_clock::now() + pauseWaitLimit;
-        while (impl_->renderEpoch.load() == epoch) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                diagnostic("Slot " + std::to_string(slot + 1) +
-                           ": wątek audio nie zwolnił instrumentu");
-                break;
-            }
-            std::this_thread::sleep_for(pauseWaitStep);
-        }
-    }
+    impl_->waitOutCycleInFlight("Slot " + std::to_string(slot + 1) +
+                                ": wątek audio nie zwolnił instrumentu");
     struct Resume {
         std::atomic<int>& depth;
         ~Resume() { depth.fetch_sub(1); }
     } resume{pauseDepth};
     fn();
+}
+
+void AudioEngine::Impl::waitOutCycleInFlight(const std::string& stuckLine) {
+    std::uint64_t epoch = renderEpoch.load();
+    if (epoch % 2 == 0) return;
+    auto deadline = std::chrono::steady_clock::now() + pauseWaitLimit;
+    while (renderEpoch.load() == epoch) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            diagnostic(stuckLine);
+            return;
+        }
+        std::this_thread::sleep_for(pauseWaitStep);
+    }
+}
+
+int AudioEngine::addRenderObserver(RenderObserver& observer) {
+    for (auto& entry : impl_->observers) {
+        RenderObserver* empty = nullptr;
+        if (entry.load() == &observer) return 0;
+        if (entry.compare_exchange_strong(empty, &observer)) return 0;
+    }
+    return tooManyObserversStatus;
+}
+
+void AudioEngine::removeRenderObserver(RenderObserver& observer) {
+    bool removed = false;
+    for (auto& entry : impl_->observers) {
+        RenderObserver* present = &observer;
+        removed |= entry.compare_exchange_strong(present, nullptr);
+    }
+    // Sequentially consistent like withSlotPaused: a cycle that may still call the observer is
+    // seen here and waited for.
+    if (removed) impl_->waitOutCycleInFlight("Wątek audio nie zwolnił obserwatora cyklu");
 }
 
 bool AudioEngine::waitForCycle(double timeoutSeconds) {
@@ -242,6 +268,9 @@ void AudioEngine::setHostClock(const Clock* clock) {
 void AudioEngine::render(AudioCycle& cycle) noexcept {
     Impl& d = *impl_;
     d.renderEpoch.fetch_add(1); // odd: inside (see withSlotPaused)
+    for (auto& entry : d.observers) {
+        if (RenderObserver* observer = entry.load()) observer->willRender(cycle);
+    }
     const RenderPlan* plan = d.plan.acquire();
     d.router.process(cycle);
     for (std::uint32_t done = 0; done < cycle.frames;) {
@@ -250,6 +279,9 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         done += frames;
     }
     d.plan.release();
+    for (auto& entry : d.observers) {
+        if (RenderObserver* observer = entry.load()) observer->didRender(cycle);
+    }
     d.renderEpoch.fetch_add(1);
 }
 

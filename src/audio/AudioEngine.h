@@ -3,6 +3,7 @@
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/PluginHost.h"
+#include "platform/Transport.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ struct TapBlock {
 // Tessiro's own audio graph: per slot instrument -> gain -> meter tap -> sum (+ sum tap) ->
 // master volume -> output. Exists while the host runs. The main thread publishes an immutable
 // render plan; the render thread never blocks, allocates or logs.
-class AudioEngine final : public RenderCallback {
+class AudioEngine final : public RenderCallback, public RenderNotifier {
 public:
     // Called on the tap thread for every tapped block, in order per stream.
     using TapHandler = std::function<void(const TapBlock&)>;
@@ -71,6 +72,12 @@ public:
     // Host ticks are taken as nanoseconds unless a clock says otherwise (they only matter for
     // the host times of cycles longer than tapBlockFrames).
     void setHostClock(const Clock* clock);
+
+    // Main thread: observers called at the start of every cycle (the transport clock).
+    int addRenderObserver(RenderObserver& observer) override;
+    void removeRenderObserver(RenderObserver& observer) override;
+    static constexpr int maximumRenderObservers = 4;
+    static constexpr int tooManyObserversStatus = -1;
 
     // The most frames an instrument is asked to render at once: longer cycles are rendered in
     // pieces (instances are told this maximum before they are attached).

@@ -86,6 +86,7 @@ void TessiroManager::start() {
     load_.start(rate);
     meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
     startOutboxTimer();
+    transport_.start(*engine_, rate);
     autosave_.start(
         platform_.mainLoop, platform_.clock, slots_,
         [this](InstrumentSlot& s) { return captureState(s); },
@@ -112,6 +113,7 @@ void TessiroManager::stop() {
     }
     sumNode_ = false;
     if (engine_) engine_->stop();
+    transport_.stop();
     engine_.reset();
     load_.stop();
     drainRouter();

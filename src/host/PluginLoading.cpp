@@ -111,6 +111,7 @@ void TessiroManager::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot
                             const std::string& name, bool outOfProcess) {
     if (!engine_) return;
     unit->setMaximumFramesToRender(4096);
+    transport_.connect(*unit);
     if (slot.savedState) unit->setFullState(*slot.savedState);
     double rate = deviceSampleRate(selectedOutputID);
     if (unit->outputBusCount() > 0 && !unit->setOutputFormat(rate, 2)) {

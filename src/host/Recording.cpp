@@ -38,7 +38,8 @@ void TessiroManager::toggleRecording() {
     for (const auto& s : slots_) {
         if (s->unit || s->extNode) names[s->id] = s->loadedName.get();
     }
-    recorder_->start(deviceSampleRate(selectedOutputID), std::move(names), tempoWithoutSync);
+    const int tempo = transport_.syncEnabled.get() ? transport_.tempo.get() : tempoWithoutSync;
+    recorder_->start(deviceSampleRate(selectedOutputID), std::move(names), tempo);
 }
 
 } // namespace tessiro

@@ -34,7 +34,8 @@ bool readsAsBoolean(const Preferences& prefs, const std::string& key) {
 } // namespace
 
 TessiroManager::TessiroManager(Platform platform)
-    : platform_(std::move(platform)), router_(platform_.clock),
+    : platform_(std::move(platform)), transport_(platform_.preferences, platform_.mainLoop),
+      router_(platform_.clock),
       keyboard_([this](std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
                        int) { forwardFromKeyboard(status, d1, d2); },
                 [this] { toggleKeyboardHold(); }),
@@ -55,6 +56,13 @@ TessiroManager::TessiroManager(Platform platform)
     loadStatesFromDisk();
     readPreferences();
     platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));
+    // New instances follow the new setting only: a running host restarts.
+    transport_.onSyncChange = weakly([this] {
+        if (isRunning) {
+            stop();
+            start();
+        }
+    });
 
     scanPlugins();
     refreshOutputDevices();

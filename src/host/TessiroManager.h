@@ -14,6 +14,7 @@
 #include "midi/MidiRouter.h"
 #include "platform/MainLoop.h"
 #include "platform/Platform.h"
+#include "transport/TransportClock.h"
 #include "util/Signal.h"
 
 #include <array>
@@ -67,6 +68,7 @@ public:
     InstrumentSlot& slot(int id) { return *slots_.at(size_t(id)); }
 
     MeterState activity; // header dot
+    TransportClock& transport() { return transport_; }
     LoadMonitor& load() { return load_; }
     bool applyingSetup = false;
 
@@ -192,6 +194,7 @@ private:
 
     Platform platform_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
+    TransportClock transport_;
     LoadMonitor load_{platform_.mainLoop, platform_.clock, platform_.audio, platform_.process};
     std::vector<std::unique_ptr<InstrumentSlot>> slots_;
     MidiRouter router_;

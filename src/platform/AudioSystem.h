@@ -42,6 +42,15 @@ public:
                        std::size_t length) noexcept = 0;
 };
 
+// The audio server's own transport during one cycle, as other programs run it.
+struct ServerTransport {
+    bool rolling = false;
+    std::uint64_t frame = 0;     // the transport's position at the cycle's first frame
+    bool hasBeats = false;       // a timebase master gives the musical position and tempo
+    double beat = 0;             // quarter-note beats from the start of bar 1
+    double beatsPerMinute = 120; // quarter notes per minute
+};
+
 // Everything one render cycle gets from the backend.
 struct AudioCycle {
     std::uint32_t frames = 0;
@@ -55,7 +64,8 @@ struct AudioCycle {
     // MIDI received for this cycle from connected sources, in frame order.
     const MidiInputEvent* midi = nullptr;
     std::size_t midiCount = 0;
-    MidiOutputWriter* midiOut = nullptr; // may be null
+    MidiOutputWriter* midiOut = nullptr;        // may be null
+    const ServerTransport* transport = nullptr; // null when the server has none
 };
 
 class RenderCallback {

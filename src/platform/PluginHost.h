@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Transport.h"
 #include "util/PlistValue.h"
 
 #include <cstddef>
@@ -39,6 +40,9 @@ public:
     virtual std::optional<PlistDictionary> fullState() = 0;
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
+    // Before the instance is attached: from now on it follows the source's tempo and position.
+    // An instance that cannot follow a transport ignores it.
+    virtual void connectTransport(const TransportSource& source) { (void)source; }
     // Must not overlap render(): drops the sound under way (voices, delay lines) and starts
     // afresh with the same settings, where the plug-in can; by default nothing happens.
     virtual void reset() {}

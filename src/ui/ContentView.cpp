@@ -3,6 +3,7 @@
 #include "host/TessiroManager.h"
 #include "platform/Platform.h"
 #include "platform/SharedTypes.h"
+#include "recording/SessionRecorder.h"
 #include "ui/AppHeader.h"
 #include "ui/AudioMidiGroup.h"
 #include "ui/CreditsFooter.h"
@@ -13,6 +14,7 @@
 #include "ui/SetupsGroup.h"
 #include "ui/StatusRow.h"
 #include "ui/Theme.h"
+#include "ui/TransportBar.h"
 #include "ui/UiTexts.h"
 
 #include <QPainter>
@@ -38,6 +40,8 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
     transportPlace_ = new QVBoxLayout;
     transportPlace_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(transportPlace_);
+    transportPlace_->addWidget(
+        new TransportBar(host.transport(), host.isRunning, &host.recorder().isRecording, this));
 
     audioMidi_ = new AudioMidiGroup(host, this);
     column->addWidget(audioMidi_);

@@ -24,6 +24,7 @@ protected:
         plugins.removeInstrument(organ);
         plugins.addInstrument(organ, SimPluginBehaviour::failingEverywhere("Instrument crashed"));
         Lang::setPolishForTesting(GetParam().first);
+        prefs.setBool("syncEnabled", true);
         show();
         h().slot(0).setPluginID(idOf(piano));
         h().slot(0).setSourceUID(keyboardSourceUID);
@@ -42,6 +43,8 @@ protected:
         h().slot(4).meter.clipping.set(true);
         h().slot(1).meter.midi.set(true);
         h().slot(0).setHold(true);
+        h().transport().play();
+        h().transport().showPosition(9);
         settle();
     }
 };

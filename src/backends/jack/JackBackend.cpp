@@ -9,8 +9,8 @@
 
 namespace tessiro {
 
-JackBackend::JackBackend(MainLoop& loop)
-    : loop_(loop), alive_(std::make_shared<JackBackend*>(this)) {}
+JackBackend::JackBackend(MainLoop& loop, std::string name)
+    : loop_(loop), requestedName_(std::move(name)), alive_(std::make_shared<JackBackend*>(this)) {}
 
 JackBackend::~JackBackend() {
     close(); // joins JACK's threads: no callback runs after this
@@ -34,7 +34,7 @@ bool JackBackend::isOwnPort(std::string_view fullName) const {
 
 bool JackBackend::open() {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("Tessiro", JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open(requestedName_.c_str(), JackNoStartServer, &status);
     if (!client) {
         openStatus_ = status ? int(status) : int(JackFailure);
         return false;

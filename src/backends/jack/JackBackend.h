@@ -18,13 +18,15 @@
 
 namespace tessiro {
 
-// The one JACK client "Tessiro", shared by JackAudioSystem and JackMidiSystem (destroy those
-// first). The client is opened on first need and never starts a server; when the server shuts
-// down it is closed, and the next need tries to open it again. JACK's notifications arrive on
-// its own threads and are posted to the main loop. Main thread unless said otherwise.
+// The one JACK client ("Tessiro" unless named otherwise), shared by JackAudioSystem and
+// JackMidiSystem (destroy those first). The client is opened on first need and never starts a
+// server; when the server shuts down it is closed, and the next need tries to open it again.
+// JACK's notifications arrive on its own threads and are posted to the main loop. Main thread
+// unless said otherwise.
 class JackBackend {
 public:
-    explicit JackBackend(MainLoop& loop);
+    // `name` is the client name asked for (a session manager gives its own).
+    explicit JackBackend(MainLoop& loop, std::string name = "Tessiro");
     ~JackBackend();
     JackBackend(const JackBackend&) = delete;
     JackBackend& operator=(const JackBackend&) = delete;
@@ -81,6 +83,7 @@ private:
     static void onPropertyChange(jack_uuid_t, const char* key, jack_property_change_t, void* self);
 
     MainLoop& loop_;
+    std::string requestedName_;
     // Posted work checks it so that nothing runs once the backend is gone.
     std::shared_ptr<JackBackend*> alive_;
 

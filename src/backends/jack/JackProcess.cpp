@@ -1,5 +1,6 @@
 #include "backends/jack/JackProcess.h"
 
+#include "backends/jack/JackTransport.h"
 #include "backends/posix/SystemClock.h"
 
 #include <jack/midiport.h>
@@ -115,6 +116,8 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         cycle.midi = events_.data();
         cycle.midiCount = midiCount;
         cycle.midiOut = this;
+        const ServerTransport transport = queryServerTransport(client_);
+        cycle.transport = &transport;
         RenderObserver* observer = observer_.load();
         if (observer) observer->willRender(cycle);
         callback->render(cycle);

@@ -6,7 +6,6 @@
 #include "util/Diagnostics.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
-#include "util/XdgPaths.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -41,10 +40,10 @@ std::string text(const LilvNode* node, const std::string& fallback) {
     return value && *value ? value : fallback;
 }
 
-std::filesystem::path filesFolder(const std::string& pluginUri) {
+std::filesystem::path filesFolder(const Lv2World& world, const std::string& pluginUri) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(fnv1a32(pluginUri)));
-    return applicationSupportFolder() / "lv2-files" / hex;
+    return world.filesFolder() / hex;
 }
 
 float clampToRange(float value, float minimum, float maximum) {
@@ -92,7 +91,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     self.reset(new Lv2Instance(world, plugin, pluginUri, std::move(name), sampleRate));
     self->features_ =
         std::make_unique<Lv2Features>(Lv2Features::Block{sampleRate, blockFrames, sequenceBytes},
-                                      self->worker_, filesFolder(pluginUri));
+                                      self->worker_, filesFolder(*world, pluginUri));
     self->instance_ =
         lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
     if (!self->instance_) {
@@ -121,6 +120,7 @@ bool Lv2Instance::connect(std::string& error) {
     std::vector<float> minimum(count), maximum(count), defaults(count);
     lilv_plugin_get_port_ranges_float(plugin_, minimum.data(), maximum.data(), defaults.data());
     portValues_.assign(count, 0.0f);
+    transport_ = std::make_unique<Lv2Transport>(world_->world());
     silence_.assign(blockFrames, 0.0f);
     // Reserved up front so that the addresses handed to the plug-in stay put.
     audioOutputs_.reserve(count);
@@ -144,6 +144,9 @@ bool Lv2Instance::connect(std::string& error) {
                     {i, symbol, text(nameNode, symbol), minimum[i], maximum[i], value});
                 lilv_node_free(nameNode);
                 controlMirror_.push_back(value);
+                transport_->considerControlInput(plugin_, port, portValues_[i]);
+            } else {
+                outputControls_.push_back({i, symbol});
             }
         } else if (lilv_port_is_a(plugin_, port, nodes.audioPort)) {
             buffer = input ? silence_.data() : audioOutputs_.emplace_back(blockFrames).data();
@@ -163,6 +166,7 @@ bool Lv2Instance::connect(std::string& error) {
                 if (!midiInput_ && lilv_port_supports_event(plugin_, port, nodes.midiEvent)) {
                     midiInput_ = sequence.get();
                 }
+                transport_->considerAtomInput(plugin_, port, *sequence);
                 atomInputs_.push_back(std::move(sequence));
             } else {
                 atomOutputs_.push_back(std::move(sequence));
@@ -173,6 +177,9 @@ bool Lv2Instance::connect(std::string& error) {
         }
         lilv_instance_connect_port(instance_, i, buffer);
     }
+    outputMirror_ = std::make_unique<std::atomic<float>[]>(outputControls_.size());
+    for (std::size_t k = 0; k < outputControls_.size(); ++k)
+        outputMirror_[k].store(portValues_[outputControls_[k].index]);
     if (!audioOutputs_.empty()) {
         leftOutput_ = 0;
         rightOutput_ = audioOutputs_.size() > 1 ? 1 : 0; // mono feeds both sides
@@ -194,6 +201,7 @@ void Lv2Instance::reset() {
     if (!instance_ || !active_) return;
     lilv_instance_deactivate(instance_);
     lilv_instance_activate(instance_);
+    transport_->tellAgain();
 }
 
 void Lv2Instance::setMaximumFramesToRender(std::uint32_t frames) {
@@ -235,6 +243,13 @@ bool Lv2Instance::setControlValue(std::string_view symbol, float value) {
     return true;
 }
 
+std::optional<float> Lv2Instance::outputValue(std::string_view symbol) const {
+    for (std::size_t k = 0; k < outputControls_.size(); ++k) {
+        if (outputControls_[k].symbol == symbol) return outputMirror_[k].load();
+    }
+    return std::nullopt;
+}
+
 void Lv2Instance::applyControlChanges() noexcept {
     const std::uint32_t generation = generation_.load(std::memory_order_acquire);
     ControlChange change;
@@ -254,6 +269,7 @@ void Lv2Instance::receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
 void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexcept {
     Lv2Worker::RenderScope scope;
     applyControlChanges();
+    transport_->beginRender(frames);
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
     for (std::uint32_t offset = 0; offset < frames; offset += piece) {
         const std::uint32_t length = std::min(piece, frames - offset);
@@ -266,6 +282,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last
                            float* right) noexcept {
     for (auto& input : atomInputs_)
         input->clear();
+    transport_->deliver(offset);
     if (midiInput_) {
         const std::int64_t begin = offset;
         const std::int64_t end = begin + frames;
@@ -284,6 +301,8 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last
     worker_.deliverResponses();
     lilv_instance_run(instance_, frames);
     worker_.endRun();
+    for (std::size_t k = 0; k < outputControls_.size(); ++k)
+        outputMirror_[k].store(portValues_[outputControls_[k].index], std::memory_order_relaxed);
 
     const std::size_t bytes = std::size_t{frames} * sizeof(float);
     if (leftOutput_ < 0) {

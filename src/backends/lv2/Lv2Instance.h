@@ -2,6 +2,7 @@
 
 #include "backends/lv2/AtomSequence.h"
 #include "backends/lv2/Lv2Features.h"
+#include "backends/lv2/Lv2Transport.h"
 #include "backends/lv2/Lv2Worker.h"
 #include "platform/PluginHost.h"
 
@@ -49,6 +50,7 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    void connectTransport(const TransportSource& source) override { transport_->connect(source); }
     // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
     void reset() override;
     // Render thread: never blocks or allocates.
@@ -63,6 +65,8 @@ public:
     // Main thread: takes effect at the start of the next render(). False for an unknown symbol
     // or when too many changes wait already.
     bool setControlValue(std::string_view symbol, float value);
+    // Any thread: what the plug-in last wrote to an output control port.
+    std::optional<float> outputValue(std::string_view symbol) const;
 
     // For the editor host: the instance as lilv knows it. Main thread.
     LilvInstance* lilvInstance() const { return instance_; }
@@ -116,6 +120,13 @@ private:
     std::vector<std::unique_ptr<AtomSequence>> atomOutputs_;
     AtomSequence* midiInput_ = nullptr;
     std::vector<std::vector<float>> scratch_; // CV and surplus ports
+    std::unique_ptr<Lv2Transport> transport_;
+    struct OutputControl {
+        std::uint32_t index;
+        std::string symbol;
+    };
+    std::vector<OutputControl> outputControls_;
+    std::unique_ptr<std::atomic<float>[]> outputMirror_; // after each run, same order
 
     // Render-side state: events of the coming cycle, and control changes from the main thread.
     std::unique_ptr<AtomSequence> pending_;

@@ -80,6 +80,11 @@ Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path,
     : world_(std::make_shared<Lv2World>(lv2Path)), lv2Path_(lv2Path),
       bridgePath_(bridgePath ? std::move(*bridgePath) : bridgeBesideExecutable()) {}
 
+void Lv2PluginHost::setFilesFolder(const std::string& folder) {
+    std::lock_guard lock(world_->mutex());
+    world_->setFilesFolder(folder);
+}
+
 Lv2PluginHost::~Lv2PluginHost() {
     for (Job& job : jobs_)
         job.thread.join();

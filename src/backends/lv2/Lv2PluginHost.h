@@ -31,6 +31,8 @@ public:
                      Completion completion) override;
 
     const std::shared_ptr<Lv2World>& world() const { return world_; }
+    // Main thread: where instances made from now on keep the files of their states.
+    void setFilesFolder(const std::string& folder);
 
 private:
     struct Job {

@@ -1,5 +1,7 @@
 #include "backends/lv2/Lv2World.h"
 
+#include "util/XdgPaths.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
@@ -42,7 +44,8 @@ constexpr const char* rdfTypeUri = "http://www.w3.org/1999/02/22-rdf-syntax-ns#t
 constexpr const char* doapNameUri = "http://usefulinc.com/ns/doap#name";
 } // namespace
 
-Lv2World::Lv2World(const std::optional<std::string>& lv2Path) : world_(lilv_world_new()) {
+Lv2World::Lv2World(const std::optional<std::string>& lv2Path)
+    : world_(lilv_world_new()), filesFolder_(applicationSupportFolder() / "lv2-files") {
     const char* environment = std::getenv("LV2_PATH");
     std::optional<std::string> searchPath = lv2Path;
     if (!searchPath && environment) searchPath = environment;

@@ -2,6 +2,7 @@
 
 #include <lilv/lilv.h>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,9 +41,15 @@ public:
     };
     const Nodes& nodes() const { return nodes_; }
 
+    // Where plug-ins keep the files of their states, one folder per plug-in below it
+    // (applicationSupportFolder()/lv2-files unless set). Both hold mutex().
+    const std::filesystem::path& filesFolder() const { return filesFolder_; }
+    void setFilesFolder(std::filesystem::path folder) { filesFolder_ = std::move(folder); }
+
 private:
     LilvWorld* world_;
     std::mutex mutex_;
+    std::filesystem::path filesFolder_;
     Nodes nodes_;
 };
 

@@ -3,7 +3,7 @@
 #include "util/AtomicFile.h"
 #include "util/Base64.h"
 #include "util/Diagnostics.h"
-#include "util/XdgPaths.h"
+#include "util/FileLocations.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,7 +54,7 @@ JsonPreferences::JsonPreferences(std::filesystem::path file, MainLoop* writeBehi
 }
 
 std::filesystem::path JsonPreferences::defaultPath() {
-    return configHome() / "Tessiro" / "preferences.json";
+    return FileLocations::xdg().preferencesFile;
 }
 
 std::optional<PreferenceValue> JsonPreferences::value(const std::string& key) const {

@@ -113,6 +113,7 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     cycle.midi = midi.data();
     cycle.midiCount = midi.size();
     cycle.midiOut = midiOut_;
+    cycle.transport = serverTransport ? &*serverTransport : nullptr;
     if (observer_) observer_->willRender(cycle);
     if (aroundRender) aroundRender(true);
     callback_->render(cycle);

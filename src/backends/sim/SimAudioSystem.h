@@ -66,6 +66,9 @@ public:
     // Captured input handed to every following cycle (each channel zero-padded to the cycle).
     void setInput(std::vector<std::vector<float>> channels);
     void setMidiOutput(MidiOutputWriter* writer) { midiOut_ = writer; }
+    // The server transport handed to every following cycle (none when absent). Set it between
+    // cycles only.
+    std::optional<ServerTransport> serverTransport;
     // Called on the cycle's thread right before (true) and after (false) the render callback,
     // inside the render observer's view, so a test can watch what happens inside the callback
     // alone (or make it take a while on the clock).

@@ -46,6 +46,11 @@ void SimInstrument::render(std::uint32_t frames, float* left, float* right) noex
     if (restoring_.load()) overlaps_.fetch_add(1);
     std::uint32_t maximum = maximumFrames_.load();
     if (maximum != 0 && frames > maximum) oversizedRenders_.fetch_add(1);
+    if (const TransportSource* transport = transport_.load()) {
+        MusicalContext context = transport->musicalContext();
+        lastTempo_.store(context.tempo);
+        lastBeat_.store(context.beat);
+    }
     renderSound(frames, left, right);
     if (putsOutInvalid_.load() && frames > 0) left[0] = right[0] = invalidSample_.load();
     renderCalls_.fetch_add(1);

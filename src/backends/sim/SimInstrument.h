@@ -30,6 +30,7 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override { return state(); }
     void setFullState(const PlistDictionary& state) override;
+    void connectTransport(const TransportSource& source) override { transport_.store(&source); }
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
     void render(std::uint32_t frames, float* left, float* right) noexcept override;
@@ -61,6 +62,10 @@ public:
     // Times a state restore and a render() ran at the same time.
     int overlaps() const { return overlaps_.load(); }
     std::vector<ReceivedMidi> receivedMidi() const { return received_.entries(); }
+    bool followsTransport() const { return transport_.load() != nullptr; }
+    // The tempo and beat read from the transport at the last render() (while following it).
+    double lastTempo() const { return lastTempo_.load(); }
+    double lastBeat() const { return lastBeat_.load(); }
 
     // Lets a plug-in host see which of its instances are still alive.
     struct Registry {
@@ -94,6 +99,9 @@ private:
     std::atomic<std::uint64_t> renderedFrames_{0};
     std::atomic<int> oversizedRenders_{0};
     SimEventLog<ReceivedMidi, 1024> received_;
+    std::atomic<const TransportSource*> transport_{nullptr};
+    std::atomic<double> lastTempo_{0};
+    std::atomic<double> lastBeat_{0};
     std::shared_ptr<Registry> registry_;
 };
 

@@ -177,6 +177,30 @@ TEST_F(RecordingTest, MixStemsAndMidiShareOneStartAndLength) {
               "Saved 0:12 – " + session().filename().string() + " (audio files: 3)");
 }
 
+TEST_F(RecordingTest, theMidiFilesCarryTheTransportTempoOnlyWhileSyncIsOn) {
+    // The tempo meta event's microseconds per quarter note.
+    auto tempoIn = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t i = 0; i + 5 < d.size(); ++i) {
+            if (d[i] == 0xFF && d[i + 1] == 0x51 && d[i + 2] == 3)
+                return 60e6 / ((d[i + 3] << 16) | (d[i + 4] << 8) | d[i + 5]);
+        }
+        return 0.0;
+    };
+    host->transport().setTempo(90);
+    for (bool sync : {false, true}) {
+        host->transport().setSyncEnabled(sync);
+        loop.runPending();
+        host->toggleRecording();
+        host->forwardFromKeyboard(0x90, 69, 100);
+        play(0.5);
+        stopAndFinish();
+        EXPECT_NEAR(tempoIn(session() / "1 – Piano.mid"), sync ? 90 : 120, 0.01) << sync;
+        loop.advance(1.0); // the next session gets a folder of its own
+    }
+}
+
 TEST_F(RecordingTest, StoppingTheHostEndsTheRecordingAndKeepsItsFiles) {
     host->toggleRecording();
     play(2.0, {{0, 0, 0x90, 60, 100}});
