@@ -57,7 +57,7 @@ struct Rig {
         plugins.addInstrument(a);
         plugins.addInstrument(b);
         auto id = [](const PluginComponent& c) {
-            return TessiroManager::pluginIdentifier(c.type, c.subtype, c.manufacturer);
+            return Catalogue::pluginIdentifier(c.type, c.subtype, c.manufacturer);
         };
         // Places 0 and 1: the same instruments, other sounds; places 2 and 3: other instruments.
         for (int place = 0; place < 4; ++place) {

@@ -37,14 +37,14 @@ bool validSlot(int slot) {
 } // namespace
 
 struct AudioEngine::Impl {
-    Impl(AudioSystem& audio, MidiRouter& router, double sampleRate, TapHandler taps)
-        : audio(audio), router(router), sampleRate(sampleRate), taps(std::move(taps)),
+    Impl(AudioSystem& audioSystem, MidiRouter& midiRouter, double rate, TapHandler tapHandler)
+        : audio(audioSystem), router(midiRouter), sampleRate(rate), taps(std::move(tapHandler)),
           sumLeft(blockFrames), sumRight(blockFrames), sumTap(tapRingFrames, tapRingBlocks) {
         for (auto& s : slots)
             s = std::make_unique<SlotRenderState>(blockFrames, tapRingFrames, tapRingBlocks);
     }
 
-    void renderBlock(const RenderPlan* plan, const AudioCycle& cycle, std::uint32_t offset,
+    void renderBlock(const RenderPlan* current, const AudioCycle& cycle, std::uint32_t offset,
                      std::uint32_t frames) noexcept;
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
                     bool paused, std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
@@ -286,7 +286,7 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
 }
 
 // Render thread: never blocks or allocates.
-void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cycle,
+void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle& cycle,
                                     std::uint32_t offset, std::uint32_t frames) noexcept {
     std::int64_t sampleTime = cycle.sampleTime + offset;
     double rate = cycle.sampleRate > 0 ? cycle.sampleRate : sampleRate;
@@ -302,13 +302,13 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* plan, const AudioCycle& cy
     std::array<bool, slotCount> paused{};
     for (std::size_t i = 0; i < slotCount; ++i) {
         paused[i] = slots[i]->pauseDepth.load() > 0;
-        if (plan->slots[i].source && !paused[i]) {
-            plan->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
+        if (current->slots[i].source && !paused[i]) {
+            current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
         }
     }
     for (std::size_t i = 0; i < slotCount; ++i) {
         SlotRenderState& state = *slots[i];
-        const RenderPlan::Slot& entry = plan->slots[i];
+        const RenderPlan::Slot& entry = current->slots[i];
         if (!entry.source) {
             state.playingAttachment = 0;
             continue;

@@ -79,9 +79,6 @@ public:
     static constexpr int maximumRenderObservers = 4;
     static constexpr int tooManyObserversStatus = -1;
 
-    // The most frames an instrument is asked to render at once: longer cycles are rendered in
-    // pieces (instances are told this maximum before they are attached).
-    static constexpr std::uint32_t maximumFramesToRender = 4096;
     // The largest block a tap delivers: longer cycles are tapped in several blocks.
     static constexpr std::uint32_t tapBlockFrames = 8192;
 

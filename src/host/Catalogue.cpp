@@ -1,5 +1,6 @@
-// TessiroManager: the catalogue of installed instrument plug-ins.
-#include "host/TessiroManager.h"
+#include "host/Catalogue.h"
+
+#include "platform/Platform.h"
 #include "platform/PluginHost.h"
 #include "util/Diagnostics.h"
 #include "util/Fnv1a.h"
@@ -28,16 +29,16 @@ bool nameBefore(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::string TessiroManager::pluginIdentifier(std::uint32_t type, std::uint32_t subtype,
-                                             std::uint32_t manufacturer) {
+std::string Catalogue::pluginIdentifier(std::uint32_t type, std::uint32_t subtype,
+                                        std::uint32_t manufacturer) {
     return componentIdentifier(type, subtype, manufacturer);
 }
 
-bool TessiroManager::decideSandboxed(const char* appSandboxContainerID, const char* flatpakID) {
+bool Catalogue::decideSandboxed(const char* appSandboxContainerID, const char* flatpakID) {
     return appSandboxContainerID != nullptr || flatpakID != nullptr;
 }
 
-bool TessiroManager::isSandboxed() {
+bool Catalogue::isSandboxed() {
     int v = sandboxed.load();
     if (v < 0) {
         v = decideSandboxed(std::getenv("APP_SANDBOX_CONTAINER_ID"), std::getenv("FLATPAK_ID"));
@@ -47,11 +48,11 @@ bool TessiroManager::isSandboxed() {
     return v == 1;
 }
 
-void TessiroManager::setSandboxedForTesting(std::optional<bool> value) {
+void Catalogue::setSandboxedForTesting(std::optional<bool> value) {
     sandboxed.store(value ? (*value ? 1 : 0) : -1);
 }
 
-void TessiroManager::scanPlugins() {
+void Catalogue::scanPlugins() {
     auto components = platform_.plugins.instruments();
     std::erase_if(components, [](const auto& c) { return c.type != musicDeviceType; });
 

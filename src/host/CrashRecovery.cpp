@@ -24,15 +24,15 @@ CrashRecovery::CrashRecovery(MainLoop& loop, Clock& clock,
 
 void CrashRecovery::watch(InstrumentSlot& slot, const std::shared_ptr<PluginInstance>& unit) {
     crashTimes_.at(std::size_t(slot.id)).clear();
-    std::weak_ptr<int> life = life_;
+    std::weak_ptr<int> life = life_.token();
     std::weak_ptr<PluginInstance> watched = unit;
     MainLoop& loop = loop_;
     unit->setFailureHandler([this, life, watched, &loop, &slot](std::string reason) {
         // Any thread: only hand it to the main thread.
         loop.post([this, life, watched, &slot, reason = std::move(reason)] {
-            auto unit = watched.lock();
+            auto current = watched.lock();
             // The slot may have moved on to another instrument meanwhile.
-            if (life.lock() && unit && slot.unit == unit) failed(slot, unit, reason);
+            if (life.lock() && current && slot.unit() == current) failed(slot, current, reason);
         });
     });
 }
@@ -49,17 +49,17 @@ void CrashRecovery::failed(InstrumentSlot& slot, const std::shared_ptr<PluginIns
                    " awarie w ciągu minuty, wtyczka zatrzymana");
         times.clear();
         stopSlot_(slot);
-        slot.status.set(SlotStatus::failed(texts::pluginCrashed));
+        slot.setStatus(SlotStatus::failed(texts::pluginCrashed));
         return;
     }
-    slot.status.set(SlotStatus::failed(texts::pluginCrashedRestarting));
-    std::weak_ptr<int> life = life_;
+    slot.setStatus(SlotStatus::failed(texts::pluginCrashedRestarting));
+    std::weak_ptr<int> life = life_.token();
     std::weak_ptr<PluginInstance> watched = unit;
     MainLoop& loop = loop_;
     unit->restart([this, life, watched, &loop, &slot](bool ok) {
         loop.post([this, life, watched, &slot, ok] {
-            auto unit = watched.lock();
-            if (life.lock() && unit && slot.unit == unit) restarted(slot, unit, ok);
+            auto current = watched.lock();
+            if (life.lock() && current && slot.unit() == current) restarted(slot, current, ok);
         });
     });
 }
@@ -69,12 +69,12 @@ void CrashRecovery::restarted(InstrumentSlot& slot, const std::shared_ptr<Plugin
     (void)unit;
     if (ok) {
         diagnostic(slotLabel(slot) + ": wtyczka uruchomiona ponownie");
-        slot.status.set(SlotStatus::running());
+        slot.setStatus(SlotStatus::running());
         return;
     }
     diagnostic(slotLabel(slot) + ": ponowne uruchomienie wtyczki się nie udało");
     stopSlot_(slot);
-    slot.status.set(SlotStatus::failed(texts::pluginCrashed));
+    slot.setStatus(SlotStatus::failed(texts::pluginCrashed));
 }
 
 } // namespace tessiro

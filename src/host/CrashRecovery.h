@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PluginHost.h"
+#include "util/Lifetime.h"
 
 #include <array>
 #include <functional>
@@ -36,7 +37,7 @@ private:
     MainLoop& loop_;
     Clock& clock_;
     std::function<void(InstrumentSlot&)> stopSlot_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0); // callbacks hold it weakly
+    Lifetime life_;
     std::array<std::vector<double>, 8> crashTimes_;
 };
 

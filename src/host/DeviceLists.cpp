@@ -1,6 +1,7 @@
-// TessiroManager: the output and input device lists and the choice of the output device.
-#include "host/TessiroManager.h"
+#include "host/DeviceLists.h"
+
 #include "platform/AudioSystem.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ bool listable(const AudioDeviceDescription& d) {
 
 } // namespace
 
-void TessiroManager::refreshOutputDevices() {
+void DeviceLists::refreshOutputDevices() {
     std::vector<AudioDeviceDescription> all;
     if (!platform_.audio.devices(all)) return;
     std::vector<OutputDeviceInfo> list;
@@ -43,7 +44,7 @@ void TessiroManager::refreshOutputDevices() {
     if (!list.empty()) setSelectedOutputID(list.front().id);
 }
 
-void TessiroManager::refreshInputDevices() {
+void DeviceLists::refreshInputDevices() {
     std::vector<AudioDeviceDescription> all;
     if (!platform_.audio.devices(all)) return;
     std::vector<InputDeviceInfo> list;
@@ -54,7 +55,7 @@ void TessiroManager::refreshInputDevices() {
     inputDevices.set(std::move(list));
 }
 
-std::optional<std::string> TessiroManager::defaultInputUID() const {
+std::optional<std::string> DeviceLists::defaultInputUID() const {
     auto def = platform_.audio.defaultInputDevice();
     for (const auto& d : inputDevices.get()) {
         if (d.id == def) return d.uid;
@@ -62,7 +63,7 @@ std::optional<std::string> TessiroManager::defaultInputUID() const {
     return {};
 }
 
-void TessiroManager::setSelectedOutputID(std::uint32_t id) {
+void DeviceLists::setSelectedOutputID(std::uint32_t id) {
     if (!selectedOutputID.set(id)) return;
     for (const auto& d : outputDevices.get()) {
         if (d.id == id) {
@@ -70,10 +71,14 @@ void TessiroManager::setSelectedOutputID(std::uint32_t id) {
             break;
         }
     }
-    if (isRunning) {
-        stop();
-        start();
+    selectedOutputChanged.emit();
+}
+
+std::optional<OutputDeviceInfo> DeviceLists::selectedOutput() const {
+    for (const auto& d : outputDevices.get()) {
+        if (d.id == selectedOutputID.get()) return d;
     }
+    return {};
 }
 
 } // namespace tessiro

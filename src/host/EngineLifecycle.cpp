@@ -1,14 +1,17 @@
-// TessiroManager: starting and stopping the engine, buffer sizes, latency, configuration
-// changes and the meters.
+#include "host/EngineLifecycle.h"
+
 #include "audio/AudioEngine.h"
+#include "host/DeviceLists.h"
 #include "host/HostTexts.h"
-#include "host/StateFiles.h"
-#include "host/TessiroManager.h"
+#include "host/MidiEndpoints.h"
+#include "load/LoadMonitor.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "recording/SessionRecorder.h"
+#include "transport/TransportClock.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
@@ -31,42 +34,73 @@ std::string oneDecimal(double v) {
 
 } // namespace
 
-double TessiroManager::deviceSampleRate(std::uint32_t device) const {
+double EngineLifecycle::deviceSampleRate(std::uint32_t device) const {
     auto rate = platform_.audio.nominalSampleRate(device);
     return rate && *rate > 0 ? *rate : 48000.0;
 }
 
-std::optional<OutputDeviceInfo> TessiroManager::selectedOutput() const {
-    for (const auto& d : outputDevices.get()) {
-        if (d.id == selectedOutputID.get()) return d;
-    }
-    return {};
+EngineLifecycle::EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
+                                 MidiEndpoints& midi, LoadMonitor& load, TransportClock& transport,
+                                 SessionRecorder& recorder,
+                                 std::function<void(const std::string&)> report)
+    : platform_(platform), slots_(slots), devices_(devices), midi_(midi), load_(load),
+      transport_(transport), recorder_(recorder), report_(std::move(report)) {
+    platform_.audio.setConfigurationChangeHandler(life_.weakly([this] { configurationChanged(); }));
+    outputWatch_ = devices_.selectedOutputChanged.connect([this] {
+        if (isRunning) {
+            stop();
+            start();
+        }
+    });
 }
 
-void TessiroManager::start() {
+EngineLifecycle::~EngineLifecycle() {
+    stopTimers();
+    if (engine_) engine_->stop();
+    engine_.reset();
+}
+
+double EngineLifecycle::outputSampleRate() const {
+    return deviceSampleRate(devices_.selectedOutputID);
+}
+
+void EngineLifecycle::setSlotGain(int id, float db) {
+    if (engine_) engine_->setGainDb(id, db);
+}
+
+void EngineLifecycle::applyGain(const InstrumentSlot& slot) {
+    if (slot.gainNode()) setSlotGain(slot.id, slot.effectiveGainDb());
+}
+
+void EngineLifecycle::clearPeak(int id) {
+    std::lock_guard guard(lock_);
+    peaks_[size_t(id)] = 0;
+}
+
+void EngineLifecycle::start() {
     if (isRunning) return;
     // The audio server may have come up since Tessiro started: look again before giving up.
-    if (midiClientStatus_ != 0) {
-        setupMIDI();
-        if (midiClientStatus_ == 0) refreshMIDISources();
+    if (!midi_.hasClient()) {
+        midi_.setupMIDI();
+        if (midi_.hasClient()) midi_.refreshMIDISources();
     }
-    auto device = selectedOutput();
+    auto device = devices_.selectedOutput();
     if (!device) {
-        refreshOutputDevices();
-        device = selectedOutput();
+        devices_.refreshOutputDevices();
+        device = devices_.selectedOutput();
     }
     if (!device) {
         std::string reason = platform_.audio.unavailableReason();
-        statusMessage.set(reason.empty() ? texts::chooseOutputDevice.str()
-                                         : texts::couldNotStartAudio.str() + reason);
+        report_(reason.empty() ? texts::chooseOutputDevice.str()
+                               : texts::couldNotStartAudio.str() + reason);
         return;
     }
     const std::string deviceName = device->name;
 
-    double rate = deviceSampleRate(selectedOutputID);
-    auto engine = std::make_unique<AudioEngine>(platform_.audio, router_, rate,
+    double rate = deviceSampleRate(devices_.selectedOutputID);
+    auto engine = std::make_unique<AudioEngine>(platform_.audio, midi_.router(), rate,
                                                 [this](const TapBlock& block) { tapped(block); });
-    if (int status = platform_.audio.bindOutput(selectedOutputID); status != 0) {
+    if (int status = platform_.audio.bindOutput(devices_.selectedOutputID); status != 0) {
         diagnostic("Nie ustawiono urządzenia wyjściowego, błąd " + std::to_string(status));
     }
     applyBufferSize();
@@ -76,36 +110,26 @@ void TessiroManager::start() {
     std::string error;
     if (!engine->start(error)) {
         sumNode_ = false;
-        statusMessage.set(texts::couldNotStartAudio.str() + error);
+        report_(texts::couldNotStartAudio.str() + error);
         return;
     }
     engine_ = std::move(engine);
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
-    statusMessage.set(texts::runningOutput.str() + deviceName);
+    report_(texts::runningOutput.str() + deviceName);
     load_.start(rate);
-    meterTimer_ = platform_.mainLoop.startTimer(meterInterval, weakly([this] { updateMeters(); }));
+    meterTimer_ =
+        platform_.mainLoop.startTimer(meterInterval, life_.weakly([this] { updateMeters(); }));
     startOutboxTimer();
     transport_.start(*engine_, rate);
-    autosave_.start(
-        platform_.mainLoop, platform_.clock, slots_,
-        [this](InstrumentSlot& s) { return captureState(s); },
-        [this](InstrumentSlot& s, const PlistDictionary& state) {
-            s.savedState = state;
-            writeStateFile(stateFolder(), s.id, state);
-        });
 
-    for (auto& s : slots_) {
-        if (!s->pluginID.get().empty()) load(*s);
-    }
+    started.emit();
 }
 
-void TessiroManager::stop() {
-    if (recorder_->isRecording) recorder_->stop();
+void EngineLifecycle::stop() {
+    if (recorder_.isRecording) recorder_.stop();
     if (!isRunning && !engine_) return;
-    for (auto& s : slots_)
-        unload(*s, true);
-    saveStatesToDisk();
+    stopping.emit();
     stopTimers();
     if (restartWork_) {
         platform_.mainLoop.cancel(restartWork_);
@@ -116,38 +140,37 @@ void TessiroManager::stop() {
     transport_.stop();
     engine_.reset();
     load_.stop();
-    drainRouter();
+    midi_.drainRouter();
     isRunning.set(false);
-    statusMessage.set(texts::stopped);
+    report_(texts::stopped);
 }
 
-void TessiroManager::stopTimers() {
+void EngineLifecycle::stopTimers() {
     if (meterTimer_) platform_.mainLoop.cancel(meterTimer_);
     if (outboxTimer_) platform_.mainLoop.cancel(outboxTimer_);
     meterTimer_ = outboxTimer_ = 0;
-    autosave_.stop();
 }
 
-void TessiroManager::startOutboxTimer() {
-    outboxTimer_ = platform_.mainLoop.startTimer(outboxInterval, weakly([this] {
-                                                     drainRouter();
-                                                     if (engine_) engine_->collect();
-                                                 }));
+void EngineLifecycle::startOutboxTimer() {
+    outboxTimer_ = platform_.mainLoop.startTimer(outboxInterval, life_.weakly([this] {
+        midi_.drainRouter();
+        if (engine_) engine_->collect();
+    }));
 }
 
-void TessiroManager::setBufferSize(int frames) {
+void EngineLifecycle::setBufferSize(int frames) {
     if (!bufferSize.set(frames)) return;
     platform_.preferences.setInt("buffer", frames);
     applyBufferSize();
 }
 
-void TessiroManager::applyBufferSize() {
-    if (selectedOutputID == 0u) return;
-    setBufferSizeOn(selectedOutputID);
+void EngineLifecycle::applyBufferSize() {
+    if (devices_.selectedOutputID == 0u) return;
+    setBufferSizeOn(devices_.selectedOutputID);
     std::vector<std::uint32_t> extDevices;
     for (auto& s : slots_) {
         if (s->pluginID.get() != extInPluginID) continue;
-        for (const auto& d : inputDevices.get()) {
+        for (const auto& d : devices_.inputDevices.get()) {
             if (s->extDeviceUID.get() && d.uid == *s->extDeviceUID.get()) {
                 extDevices.push_back(d.id);
                 break;
@@ -157,12 +180,12 @@ void TessiroManager::applyBufferSize() {
     std::sort(extDevices.begin(), extDevices.end());
     extDevices.erase(std::unique(extDevices.begin(), extDevices.end()), extDevices.end());
     for (auto id : extDevices) {
-        if (id != selectedOutputID.get()) setBufferSizeOn(id);
+        if (id != devices_.selectedOutputID.get()) setBufferSizeOn(id);
     }
     changed.emit();
 }
 
-void TessiroManager::setBufferSizeOn(std::uint32_t device) {
+void EngineLifecycle::setBufferSizeOn(std::uint32_t device) {
     auto& audio = platform_.audio;
     double wanted = bufferSize;
     if (auto range = audio.bufferFrameSizeRange(device); range && range->minimum > 0) {
@@ -176,17 +199,18 @@ void TessiroManager::setBufferSizeOn(std::uint32_t device) {
     }
 }
 
-int TessiroManager::actualBufferSize() const {
-    if (selectedOutputID != 0u) {
-        if (auto size = platform_.audio.bufferFrameSize(selectedOutputID); size && *size != 0) {
+int EngineLifecycle::actualBufferSize() const {
+    if (devices_.selectedOutputID != 0u) {
+        if (auto size = platform_.audio.bufferFrameSize(devices_.selectedOutputID);
+            size && *size != 0) {
             return int(*size);
         }
     }
     return bufferSize;
 }
 
-std::string TessiroManager::latencyText() const {
-    double rate = deviceSampleRate(selectedOutputID);
+std::string EngineLifecycle::latencyText() const {
+    double rate = deviceSampleRate(devices_.selectedOutputID);
     int size = actualBufferSize();
     std::string format(texts::latencyFormat.get());
     // The format holds two "%.1f"; fill them in order without the C locale's decimal point.
@@ -205,13 +229,13 @@ std::string TessiroManager::latencyText() const {
     return text;
 }
 
-void TessiroManager::setMasterVolume(float volume) {
+void EngineLifecycle::setMasterVolume(float volume) {
     masterVolume.set(volume);
     if (engine_) engine_->setMasterVolume(volume);
     platform_.preferences.setDouble("volume", volume);
 }
 
-void TessiroManager::configurationChanged() {
+void EngineLifecycle::configurationChanged() {
     if (!isRunning) return;
     // The engine's own start produces such notifications; but an audio system that went away
     // meanwhile is no echo of the start.
@@ -220,20 +244,20 @@ void TessiroManager::configurationChanged() {
         return;
     }
     if (restartWork_) platform_.mainLoop.cancel(restartWork_);
-    restartWork_ = platform_.mainLoop.postAfter(0.5, weakly([this] {
-                                                    restartWork_ = 0;
-                                                    handleConfigurationChange();
-                                                }));
+    restartWork_ = platform_.mainLoop.postAfter(0.5, life_.weakly([this] {
+        restartWork_ = 0;
+        handleConfigurationChange();
+    }));
 }
 
-void TessiroManager::handleConfigurationChange() {
+void EngineLifecycle::handleConfigurationChange() {
     if (!isRunning) return;
     double now = platform_.clock.uptime();
     std::erase_if(recentRestarts_, [now](double t) { return now - t >= 10.0; });
     if (recentRestarts_.size() < 4) {
         recentRestarts_.push_back(now);
         diagnostic("Zmiana konfiguracji audio – restart");
-        refreshOutputDevices();
+        devices_.refreshOutputDevices();
         if (isRunning) {
             stop();
             start();
@@ -242,14 +266,14 @@ void TessiroManager::handleConfigurationChange() {
         diagnostic("Zmiana konfiguracji audio – zbyt często, zatrzymuję");
         recentRestarts_.clear();
         stop();
-        statusMessage.set(texts::configurationChangedClickStart);
+        report_(texts::configurationChangedClickStart);
     }
 }
 
 // Tap thread.
-void TessiroManager::tapped(const TapBlock& block) {
-    recorder_->append(block.stream, block.channels, 2, block.frames, block.sampleTime,
-                      block.hostTime);
+void EngineLifecycle::tapped(const TapBlock& block) {
+    recorder_.append(block.stream, block.channels, 2, block.frames, block.sampleTime,
+                     block.hostTime);
     if (block.stream < 0 || block.stream >= slotCount) return;
     float peak = 0;
     for (const float* channel : block.channels) {
@@ -262,7 +286,7 @@ void TessiroManager::tapped(const TapBlock& block) {
     if (p < peak) p = peak;
 }
 
-void TessiroManager::updateMeters() {
+void EngineLifecycle::updateMeters() {
     if (engine_) invalidSound_.check(*engine_, slots_);
     std::array<float, 8> peaks;
     {
@@ -272,7 +296,7 @@ void TessiroManager::updateMeters() {
     }
     double now = platform_.clock.uptime();
     for (auto& s : slots_) {
-        if (!s->unit && !s->extNode) continue;
+        if (!s->gainNode()) continue;
         float g = peaks[size_t(s->id)];
         MeterState& m = s->meter;
         if (g >= 0.98f) {

@@ -1,15 +1,16 @@
 #include "host/InstrumentSlot.h"
 
-#include "host/TessiroManager.h"
+#include <cmath>
 
 namespace tessiro {
 
 InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
-    : id(slotId), pluginID(config.pluginID), channel(config.channel), sourceUID(config.sourceUID),
-      gainDb(config.gainDb), muted(config.muted), extDeviceUID(config.extDeviceUID),
-      extChannels(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
-      midiOutUID(config.midiOutUID), ownProcess(config.ownProcess),
-      status(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()) {}
+    : id(slotId), pluginID_(config.pluginID), channel_(config.channel),
+      sourceUID_(config.sourceUID), gainDb_(config.gainDb), muted_(config.muted),
+      extDeviceUID_(config.extDeviceUID),
+      extChannels_(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
+      midiOutUID_(config.midiOutUID), ownProcess_(config.ownProcess),
+      status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()) {}
 
 SlotConfig InstrumentSlot::config() const {
     SlotConfig c;
@@ -26,68 +27,56 @@ SlotConfig InstrumentSlot::config() const {
     return c;
 }
 
-void InstrumentSlot::applyGain() {
-    if (!gainNode || !host) return;
-    host->setSlotGain(id, muted ? -96.0f : gainDb.get());
+void InstrumentSlot::tell(Change change) {
+    if (!suppressCallbacks_) changed.emit(change);
 }
 
 void InstrumentSlot::setPluginID(std::string value) {
-    if (!pluginID.set(std::move(value)) || suppressCallbacks) return;
+    if (!pluginID_.set(std::move(value)) || suppressCallbacks_) return;
     // A newly chosen instrument starts with its default sound.
-    savedState.reset();
-    if (host) host->slotPluginChanged(*this);
-}
-
-void InstrumentSlot::routingChanged() {
-    if (!host) return;
-    host->markSetupModified();
-    host->rebuildMIDIRoutes();
-    host->saveConfig();
-}
-
-void InstrumentSlot::levelChanged() {
-    if (suppressCallbacks) return;
-    applyGain();
-    routingChanged();
+    savedState_.reset();
+    tell(Change::plugin);
 }
 
 void InstrumentSlot::setChannel(std::int64_t value) {
-    if (channel.set(value) && !suppressCallbacks) routingChanged();
+    if (value < 0 || value > 16) return;
+    if (channel_.set(value)) tell(Change::routing);
 }
 
 void InstrumentSlot::setSourceUID(std::optional<std::int32_t> value) {
-    if (sourceUID.set(value) && !suppressCallbacks) routingChanged();
-}
-
-void InstrumentSlot::setOwnProcess(bool value) {
-    if (ownProcess.set(value) && !suppressCallbacks && host) host->slotProcessChanged(*this);
+    if (sourceUID_.set(value)) tell(Change::routing);
 }
 
 void InstrumentSlot::setMidiOutUID(std::optional<std::int32_t> value) {
-    if (midiOutUID.set(value) && !suppressCallbacks) routingChanged();
+    if (midiOutUID_.set(value)) tell(Change::routing);
+}
+
+void InstrumentSlot::setOwnProcess(bool value) {
+    if (ownProcess_.set(value)) tell(Change::process);
 }
 
 void InstrumentSlot::setGainDb(float value) {
-    gainDb.set(value);
-    levelChanged();
+    if (!std::isfinite(value)) return;
+    gainDb_.set(value);
+    tell(Change::level);
 }
 
 void InstrumentSlot::setMuted(bool value) {
-    muted.set(value);
-    levelChanged();
+    muted_.set(value);
+    tell(Change::level);
 }
 
 void InstrumentSlot::setExtDeviceUID(std::optional<std::string> value) {
-    if (extDeviceUID.set(std::move(value)) && !suppressCallbacks && host)
-        host->slotExtChanged(*this);
+    if (extDeviceUID_.set(std::move(value))) tell(Change::ext);
 }
 
 void InstrumentSlot::setExtChannels(ExtChannels value) {
-    if (extChannels.set(value) && !suppressCallbacks && host) host->slotExtChanged(*this);
+    if (value.first < 0) return;
+    if (extChannels_.set(value)) tell(Change::ext);
 }
 
 void InstrumentSlot::setHold(bool value) {
-    if (hold.set(value) && host) host->setHold(id, value);
+    if (hold_.set(value)) changed.emit(Change::hold);
 }
 
 } // namespace tessiro

@@ -1,41 +1,53 @@
-// TessiroManager: the MIDI client, sources and destinations, routes, hold and activity.
-#include "audio/AudioEngine.h"
+#include "host/MidiEndpoints.h"
+
 #include "host/HostTexts.h"
-#include "host/TessiroManager.h"
 #include "platform/Clock.h"
 #include "platform/MidiSystem.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
-#include "recording/SessionRecorder.h"
 #include "util/Diagnostics.h"
 
 #include <algorithm>
 
 namespace tessiro {
 
-void TessiroManager::setupMIDI() {
+MidiEndpoints::MidiEndpoints(const Platform& platform, const Slots& slots,
+                             std::function<bool()> rendering, MidiRecordSink* recorder,
+                             std::function<void(const std::string&)> report)
+    : platform_(platform), slots_(slots), rendering_(std::move(rendering)), recorder_(recorder),
+      report_(std::move(report)), router_(platform_.clock),
+      flasher_(platform_.mainLoop, [this](int index, bool lit) {
+          if (auto* meter = meterForDot(index)) meter->midi.set(lit);
+      }) {}
+
+MidiEndpoints::~MidiEndpoints() {
+    if (midiClientStatus_ == 0) platform_.midi.dispose();
+}
+
+void MidiEndpoints::setupMIDI() {
     auto& midi = platform_.midi;
     // The code alone tells a user nothing; the system may know the words for it.
     auto described = [&midi](int status) {
         std::string words = midi.describeStatus(status);
         return std::to_string(status) + (words.empty() ? "" : " (" + words + ")");
     };
-    int status = midi.createClient(weakly([this] { refreshMIDISources(); }));
+    int status = midi.createClient(life_.weakly([this] { refreshMIDISources(); }));
     midiClientStatus_ = status;
     if (status != 0) {
-        statusMessage.set(texts::midiErrorClient.str() + described(status));
+        report_(texts::midiErrorClient.str() + described(status));
         return;
     }
     status = midi.createInputPort();
     if (status != 0) {
-        statusMessage.set(texts::midiErrorPort.str() + described(status));
+        report_(texts::midiErrorPort.str() + described(status));
     } else {
         midiInPort_ = true;
     }
     midiOutPort_ = midi.createOutputPort() == 0;
 }
 
-void TessiroManager::refreshMIDISources() {
+void MidiEndpoints::refreshMIDISources() {
     auto& midi = platform_.midi;
     auto listed = [](const std::vector<MidiEndpoint>& endpoints, const Text& fallback) {
         std::vector<MIDISourceInfo> list;
@@ -53,7 +65,7 @@ void TessiroManager::refreshMIDISources() {
     rebuildMIDIRoutes();
 }
 
-void TessiroManager::connectMIDISources() {
+void MidiEndpoints::connectMIDISources() {
     if (!midiInPort_) return;
     auto& midi = platform_.midi;
     midi.disconnectAllSources();
@@ -84,13 +96,13 @@ void TessiroManager::connectMIDISources() {
     diagnostic(line);
 }
 
-void TessiroManager::setSelectedMIDISourceID(std::int32_t id) {
+void MidiEndpoints::setSelectedMIDISourceID(std::int32_t id) {
     if (!selectedMIDISourceID.set(id)) return;
     platform_.preferences.setInt("midiSource", id);
     connectMIDISources();
 }
 
-std::uint32_t TessiroManager::destination(std::int32_t uid) {
+std::uint32_t MidiEndpoints::destination(std::int32_t uid) {
     auto& midi = platform_.midi;
     auto list = midi.destinations();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -99,12 +111,12 @@ std::uint32_t TessiroManager::destination(std::int32_t uid) {
     return 0;
 }
 
-void TessiroManager::rebuildMIDIRoutes() {
+void MidiEndpoints::rebuildMIDIRoutes() {
     std::vector<MidiRoute> routes;
     for (auto& s : slots_) {
-        if (s->unit) {
-            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit, 0});
-        } else if (s->extNode) {
+        if (s->unit()) {
+            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit(), 0});
+        } else if (s->extNode()) {
             std::uint32_t out = s->midiOutUID.get() ? destination(*s->midiOutUID.get()) : 0;
             routes.push_back({s->id, int(s->channel.get()), s->sourceUID, nullptr, out});
         }
@@ -112,32 +124,32 @@ void TessiroManager::rebuildMIDIRoutes() {
     router_.publishRoutes(std::move(routes));
 }
 
-void TessiroManager::setHold(int slotIndex, bool on) {
+void MidiEndpoints::setHold(int slotIndex, bool on) {
     if (slotIndex < 0 || slotIndex >= slotCount) return;
     router_.setHold(slotIndex, on);
     pumpRouterWhileStopped();
 }
 
-void TessiroManager::forwardFromKeyboard(std::uint8_t status, std::uint8_t data1,
-                                         std::uint8_t data2) {
+void MidiEndpoints::forwardFromKeyboard(std::uint8_t status, std::uint8_t data1,
+                                        std::uint8_t data2) {
     router_.forwardFromMainThread(status, data1, data2, 0);
     pumpRouterWhileStopped();
 }
 
 // Without an engine no render thread runs the router, so the main thread may drive it.
-void TessiroManager::pumpRouterWhileStopped() {
-    if (engine_) return;
+void MidiEndpoints::pumpRouterWhileStopped() {
+    if (rendering_()) return;
     AudioCycle cycle;
     cycle.hostTime = platform_.clock.hostTicks();
     router_.process(cycle);
     drainRouter();
 }
 
-void TessiroManager::drainRouter() {
-    router_.drain([this](int index) { flasher_.flash(index); }, recorder_.get());
+void MidiEndpoints::drainRouter() {
+    router_.drain([this](int index) { flasher_.flash(index); }, recorder_);
 }
 
-MeterState* TessiroManager::meterForDot(int index) {
+MeterState* MidiEndpoints::meterForDot(int index) {
     if (index == slotCount) return &activity;
     if (index >= 0 && index < int(slots_.size())) return &slots_[size_t(index)]->meter;
     return nullptr;

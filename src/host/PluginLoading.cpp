@@ -1,12 +1,19 @@
-// TessiroManager: putting instruments into the graph and taking them out, and their sounds.
+#include "host/PluginLoading.h"
+
 #include "audio/AudioEngine.h"
+#include "host/Catalogue.h"
+#include "host/CrashRecovery.h"
+#include "host/EngineLifecycle.h"
 #include "host/HostTexts.h"
+#include "host/MidiEndpoints.h"
 #include "host/StateFiles.h"
-#include "host/TessiroManager.h"
 #include "platform/AudioSystem.h"
+#include "platform/Platform.h"
+#include "platform/PluginHost.h"
+#include "platform/PluginTexts.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
-#include "recording/SessionRecorder.h"
+#include "transport/TransportClock.h"
 #include "util/AtomicFile.h"
 #include "util/Diagnostics.h"
 #include "util/PlistCodec.h"
@@ -33,51 +40,71 @@ std::string slotLabel(const InstrumentSlot& slot) {
 
 } // namespace
 
-std::filesystem::path TessiroManager::stateFile(int id) const {
+PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
+                             const Catalogue& catalogue, EngineLifecycle& lifecycle,
+                             MidiEndpoints& midi, TransportClock& transport,
+                             CrashRecovery& crashRecovery)
+    : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
+      transport_(transport), crashRecovery_(crashRecovery) {}
+
+const std::filesystem::path& PluginLoading::stateFolder() const {
+    return platform_.stateFolder;
+}
+
+std::filesystem::path PluginLoading::stateFile(int id) const {
     return tessiro::stateFile(stateFolder(), id);
 }
 
-void TessiroManager::setSlotGain(int id, float db) {
-    if (engine_) engine_->setGainDb(id, db);
+void PluginLoading::loadAll() {
+    for (auto& s : slots_) {
+        if (!s->pluginID.get().empty()) load(*s);
+    }
 }
 
-std::optional<PlistDictionary> TessiroManager::captureState(InstrumentSlot& slot) {
+void PluginLoading::unloadAll() {
+    for (auto& s : slots_)
+        unload(*s, true);
+    saveStatesToDisk();
+}
+
+std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot) {
     // Saving may overlap rendering, so a setup saved mid-performance does not interrupt the sound.
-    return slot.unit ? slot.unit->fullState() : std::nullopt;
+    return slot.unit() ? slot.unit()->fullState() : std::nullopt;
 }
 
-void TessiroManager::load(InstrumentSlot& slot) {
+void PluginLoading::load(InstrumentSlot& slot) {
     unload(slot, false);
-    if (!isRunning) return;
+    if (!lifecycle_.isRunning) return;
     const std::string& id = slot.pluginID;
     if (id.empty()) {
-        slot.status.set(SlotStatus::empty());
+        slot.setStatus(SlotStatus::empty());
         return;
     }
     if (id == extInPluginID) {
         // EXT IN capture comes with its own work; until then the slot says why it is silent.
-        slot.status.set(SlotStatus::failed(texts::extInNotAvailable));
+        slot.setStatus(SlotStatus::failed(texts::extInNotAvailable));
         return;
     }
-    const auto& list = plugins.get();
+    const auto& list = catalogue_.plugins.get();
     auto info = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == id; });
     if (info == list.end()) {
-        slot.status.set(SlotStatus::failed(texts::pluginNotAvailable));
+        slot.setStatus(SlotStatus::failed(pluginTexts::pluginNotAvailable));
         return;
     }
-    std::int64_t token = ++slot.loadToken;
-    slot.status.set(SlotStatus::loading());
-    bool outOfProcess =
-        (isSandboxed() && !info->sandboxSafe) || slot.ownProcess.get() || allInOwnProcess();
+    std::int64_t token = slot.nextLoadToken();
+    slot.setStatus(SlotStatus::loading());
+    bool outOfProcess = (Catalogue::isSandboxed() && !info->sandboxSafe) || slot.ownProcess.get() ||
+                        allInOwnProcess();
     instantiate(*info, slot, outOfProcess, token);
 }
 
-void TessiroManager::instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
-                                 std::int64_t token, std::optional<std::string> inProcessError) {
-    std::weak_ptr<int> life = life_;
+void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
+                                std::int64_t token, std::optional<std::string> inProcessError) {
+    std::weak_ptr<int> life = life_.token();
     MainLoop& loop = platform_.mainLoop;
     int slotId = slot.id;
-    double rate = engine_ ? engine_->sampleRate() : deviceSampleRate(selectedOutputID);
+    AudioEngine* engine = lifecycle_.engine();
+    double rate = engine ? engine->sampleRate() : lifecycle_.outputSampleRate();
     platform_.plugins.instantiate(
         info.componentDescription, outOfProcess, rate,
         [this, life, &loop, slotId, info, outOfProcess, token, inProcessError](
@@ -86,17 +113,17 @@ void TessiroManager::instantiate(const PluginInfo& info, InstrumentSlot& slot, b
             std::shared_ptr<PluginInstance> unit(std::move(created));
             loop.post([this, life, slotId, info, outOfProcess, token, unit, error, inProcessError] {
                 if (!life.lock()) return;
-                InstrumentSlot& s = this->slot(slotId);
-                if (token != s.loadToken || !isRunning) return;
+                InstrumentSlot& s = *slots_[size_t(slotId)];
+                if (token != s.loadToken() || !lifecycle_.isRunning) return;
                 if (unit) {
                     attach(unit, s, info.name, outOfProcess);
                 } else if (outOfProcess) {
-                    std::string text = error ? *error : texts::couldNotLoad.str();
+                    std::string text = error ? *error : pluginTexts::couldNotLoad.str();
                     // The user needs the first reason too, not only that the retry failed.
                     if (inProcessError && *inProcessError != text) {
                         text = *inProcessError + " – " + text;
                     }
-                    s.status.set(SlotStatus::failed(text));
+                    s.setStatus(SlotStatus::failed(text));
                     diagnostic(slotLabel(s) + ": błąd ładowania " +
                                (error ? *error : std::string("(brak opisu błędu)")));
                 } else {
@@ -107,101 +134,96 @@ void TessiroManager::instantiate(const PluginInfo& info, InstrumentSlot& slot, b
         });
 }
 
-void TessiroManager::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot,
-                            const std::string& name, bool outOfProcess) {
-    if (!engine_) return;
-    unit->setMaximumFramesToRender(4096);
+void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot,
+                           const std::string& name, bool outOfProcess) {
+    AudioEngine* engine = lifecycle_.engine();
+    if (!engine) return;
+    unit->setMaximumFramesToRender(maximumFramesToRender);
     transport_.connect(*unit);
-    if (slot.savedState) unit->setFullState(*slot.savedState);
-    double rate = deviceSampleRate(selectedOutputID);
+    if (slot.savedState()) unit->setFullState(*slot.savedState());
+    double rate = lifecycle_.outputSampleRate();
     if (unit->outputBusCount() > 0 && !unit->setOutputFormat(rate, 2)) {
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
                    " Hz – mikser przeliczy");
     }
-    engine_->attach(slot.id, unit);
+    engine->attach(slot.id, unit);
     crashRecovery_.watch(slot, unit);
-    slot.unit = unit;
-    slot.gainNode = true;
-    slot.applyGain();
-    slot.loadedName.set(name);
-    recorder_->updateName(slot.id, name);
-    slot.status.set(SlotStatus::running());
-    rebuildMIDIRoutes();
+    slot.setUnit(unit);
+    lifecycle_.applyGain(slot);
+    slot.setLoadedName(name);
+    slot.setStatus(SlotStatus::running());
+    midi_.rebuildMIDIRoutes();
     diagnostic(slotLabel(slot) + ": " + name + (outOfProcess ? " (osobny proces)" : ""));
 }
 
-void TessiroManager::unload(InstrumentSlot& slot, bool saveState) {
+void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
     if (slot.hold) {
         slot.setHold(false);
         // The render thread releases the held notes at its next cycle, through the routes that
         // still lead to this instrument: let that cycle run before the routes change.
-        if (engine_ && engine_->isAttached(slot.id)) engine_->waitForCycle(0.05);
+        AudioEngine* engine = lifecycle_.engine();
+        if (engine && engine->isAttached(slot.id)) engine->waitForCycle(0.05);
     }
-    ++slot.loadToken;
-    if (slot.unit) {
-        if (saveState) slot.savedState = captureState(slot);
-        slot.unit.reset();
-        slot.gainNode = false;
-        rebuildMIDIRoutes();
-        if (engine_) engine_->detach(slot.id);
-    } else if (slot.extNode) {
-        slot.extNode.reset();
-        slot.gainNode = false;
-        rebuildMIDIRoutes();
-        if (engine_) engine_->detach(slot.id);
+    slot.nextLoadToken();
+    if (slot.unit()) {
+        if (saveState) slot.setSavedState(captureState(slot));
+        slot.setUnit(nullptr);
+        midi_.rebuildMIDIRoutes();
+        if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
+    } else if (slot.extNode()) {
+        slot.setExtNode(nullptr);
+        midi_.rebuildMIDIRoutes();
+        if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
     }
-    slot.loadedName.set("");
+    slot.setLoadedName("");
     slot.meter.level.set(0);
     slot.meter.clipping.set(false);
-    slot.status.set(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
-    std::lock_guard guard(lock_);
-    peaks_[size_t(slot.id)] = 0;
+    slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+    lifecycle_.clearPeak(slot.id);
 }
 
-void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
-    markSetupModified();
+void PluginLoading::slotPluginChanged(InstrumentSlot& slot) {
     removeStateFile(slot.id);
-    saveConfig();
-    if (isRunning) {
+    if (lifecycle_.isRunning) {
         load(slot);
     } else {
-        slot.status.set(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+        slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
     }
 }
 
-void TessiroManager::slotProcessChanged(InstrumentSlot& slot) {
-    markSetupModified();
-    saveConfig();
-    if (!isRunning || slot.pluginID.get().empty() || slot.pluginID.get() == extInPluginID) return;
-    if (slot.unit) slot.savedState = captureState(slot);
+void PluginLoading::slotProcessChanged(InstrumentSlot& slot) {
+    if (!lifecycle_.isRunning || slot.pluginID.get().empty() ||
+        slot.pluginID.get() == extInPluginID)
+        return;
+    if (slot.unit()) slot.setSavedState(captureState(slot));
     load(slot);
 }
 
-bool TessiroManager::allInOwnProcess() const {
+bool PluginLoading::allInOwnProcess() const {
     return platform_.preferences.boolean(allInOwnProcessKey);
 }
 
-void TessiroManager::setAllInOwnProcess(bool on) {
+void PluginLoading::setAllInOwnProcess(bool on) {
     if (on == allInOwnProcess()) return;
     platform_.preferences.setBool(allInOwnProcessKey, on);
-    if (!isRunning) return;
+    if (!lifecycle_.isRunning) return;
     for (auto& s : slots_) {
-        if (!s->unit || s->ownProcess.get()) continue;
-        s->savedState = captureState(*s);
+        if (!s->unit() || s->ownProcess.get()) continue;
+        s->setSavedState(captureState(*s));
         load(*s);
     }
 }
 
-void TessiroManager::removeStateFile(int id) {
+void PluginLoading::removeStateFile(int id) {
     tessiro::removeStateFile(stateFolder(), id);
 }
 
-void TessiroManager::saveStatesToDisk() {
+void PluginLoading::saveStatesToDisk() {
     std::error_code ec;
     std::filesystem::create_directories(stateFolder(), ec);
     for (auto& s : slots_) {
         std::optional<Bytes> bytes;
-        if (s->savedState) bytes = encodeBinaryPlist(PlistValue(*s->savedState));
+        if (s->savedState()) bytes = encodeBinaryPlist(PlistValue(*s->savedState()));
         if (bytes) {
             writeFileAtomically(stateFile(s->id), *bytes);
         } else {
@@ -210,10 +232,10 @@ void TessiroManager::saveStatesToDisk() {
     }
 }
 
-void TessiroManager::loadStatesFromDisk() {
+void PluginLoading::loadStatesFromDisk() {
     for (auto& s : slots_) {
         if (s->pluginID.get().empty()) continue;
-        if (auto dict = loadStateFile(stateFolder(), s->id)) s->savedState = std::move(*dict);
+        if (auto dict = loadStateFile(stateFolder(), s->id)) s->setSavedState(std::move(*dict));
     }
 }
 

@@ -1,28 +1,28 @@
 // TessiroManager: its session recorder, created with it, and the record toggle.
+#include "host/HostTexts.h"
 #include "host/TessiroManager.h"
 #include "recording/SessionRecorder.h"
-#include "util/Lang.h"
 #include "util/XdgPaths.h"
 
 namespace tessiro {
 
 namespace {
 
-constexpr Text startHostFirst{"Start the host first", "Najpierw uruchom hosta"};
 constexpr int tempoWithoutSync = 120;
 
 } // namespace
 
-void TessiroManager::makeRecorder() {
+std::unique_ptr<SessionRecorder> TessiroManager::makeRecorder() {
     const Platform& p = platform_;
-    recorder_ = std::make_unique<SessionRecorder>(SessionRecorder::Services{
+    auto recorder = std::make_unique<SessionRecorder>(SessionRecorder::Services{
         p.mainLoop, p.clock, p.preferences, p.dialogs, p.desktop,
         p.recordingsFolder.empty() ? defaultRecordingsFolder() : p.recordingsFolder,
-        isSandboxed()});
-    std::weak_ptr<int> life = life_;
-    recorder_->onMessage = [this, life](const std::string& text) {
+        Catalogue::isSandboxed()});
+    std::weak_ptr<int> life = life_.token();
+    recorder->onMessage = [this, life](const std::string& text) {
         if (life.lock()) statusMessage.set(text);
     };
+    return recorder;
 }
 
 void TessiroManager::toggleRecording() {
@@ -31,15 +31,15 @@ void TessiroManager::toggleRecording() {
         return;
     }
     if (!isRunning) {
-        statusMessage.set(startHostFirst);
+        statusMessage.set(texts::startHostFirst);
         return;
     }
     std::map<int, std::string> names;
     for (const auto& s : slots_) {
-        if (s->unit || s->extNode) names[s->id] = s->loadedName.get();
+        if (s->gainNode()) names[s->id] = s->loadedName.get();
     }
     const int tempo = transport_.syncEnabled.get() ? transport_.tempo.get() : tempoWithoutSync;
-    recorder_->start(deviceSampleRate(selectedOutputID), std::move(names), tempo);
+    recorder_->start(lifecycle_.outputSampleRate(), std::move(names), tempo);
 }
 
 } // namespace tessiro

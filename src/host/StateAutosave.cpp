@@ -27,16 +27,16 @@ void StateAutosave::poll() {
     const double now = clock_->uptime();
     for (const auto& s : *slots_) {
         Watched& w = watched_[std::size_t(s->id)];
-        if (!s->unit) {
+        if (!s->unit()) {
             w = {};
             continue;
         }
-        if (w.loadToken != s->loadToken) {
+        if (w.loadToken != s->loadToken()) {
             // A new instance starts from the sound it was given, which is what the file holds.
             w = {};
-            w.loadToken = s->loadToken;
-            w.written = s->savedState;
-            w.latest = s->savedState;
+            w.loadToken = s->loadToken();
+            w.written = s->savedState();
+            w.latest = s->savedState();
         }
         auto state = capture_(*s);
         if (!state) continue;

@@ -4,7 +4,6 @@
 #include "host/StateFiles.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
-#include "platform/MidiSystem.h"
 #include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "recording/SessionRecorder.h"
@@ -34,30 +33,57 @@ bool readsAsBoolean(const Preferences& prefs, const std::string& key) {
 } // namespace
 
 TessiroManager::TessiroManager(Platform platform)
-    : platform_(std::move(platform)), transport_(platform_.preferences, platform_.mainLoop),
-      router_(platform_.clock),
+    : platform_(std::move(platform)), recorder_(makeRecorder()), catalogue_(platform_),
+      devices_(platform_), midi_(
+                               platform_, slots_, [this] { return lifecycle_.engine() != nullptr; },
+                               recorder_.get(), [this](const std::string& text) { report(text); }),
+      lifecycle_(platform_, slots_, devices_, midi_, load_, transport_, *recorder_,
+                 [this](const std::string& text) { report(text); }),
+      crashRecovery_(platform_.mainLoop, platform_.clock,
+                     [this](InstrumentSlot& s) { loading_.unload(s, true); }),
+      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_, crashRecovery_),
+      setups_(
+          platform_, slots_, lifecycle_, loading_, midi_,
+          [this](const std::string& text) { report(text); }, [this] { saveConfig(); }),
       keyboard_([this](std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
-                       int) { forwardFromKeyboard(status, d1, d2); },
-                [this] { toggleKeyboardHold(); }),
-      flasher_(platform_.mainLoop, [this](int index, bool lit) {
-          if (auto* meter = meterForDot(index)) meter->midi.set(lit);
-      }) {
+                       int) { midi_.forwardFromKeyboard(status, d1, d2); },
+                [this] { toggleKeyboardHold(); }) {
     auto configs = readSlotConfigs();
     for (int i = 0; i < slotCount; ++i) {
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
     }
-    // Only now: no slot observer reaches the host during construction.
-    for (auto& s : slots_)
-        s->host = this;
-    makeRecorder();
+    // Only now: no slot change reaches the host during construction.
+    for (auto& s : slots_) {
+        wiring_.push_back(s->changed.connect(
+            [this, &slot = *s](InstrumentSlot::Change change) { slotChanged(slot, change); }));
+    }
+    wiring_.push_back(lifecycle_.started.connect([this] {
+        autosave_.start(
+            platform_.mainLoop, platform_.clock, slots_,
+            [this](InstrumentSlot& s) { return loading_.captureState(s); },
+            [this](InstrumentSlot& s, const PlistDictionary& state) {
+                s.setSavedState(state);
+                writeStateFile(loading_.stateFolder(), s.id, state);
+            });
+        loading_.loadAll();
+    }));
+    wiring_.push_back(lifecycle_.stopping.connect([this] {
+        autosave_.stop();
+        loading_.unloadAll();
+    }));
+    // The recorder names a stem after the instrument that went into its slot.
+    for (auto& s : slots_) {
+        wiring_.push_back(s->loadedName.observe([this, id = s->id](const std::string& name) {
+            if (!name.empty()) recorder_->updateName(id, name);
+        }));
+    }
 
-    removeStaleStateTemporaries(stateFolder());
-    removeStaleSetupTemporaries(stateFolder());
-    loadStatesFromDisk();
+    removeStaleStateTemporaries(platform_.stateFolder);
+    removeStaleSetupTemporaries(platform_.stateFolder);
+    loading_.loadStatesFromDisk();
     readPreferences();
-    platform_.audio.setConfigurationChangeHandler(weakly([this] { configurationChanged(); }));
     // New instances follow the new setting only: a running host restarts.
-    transport_.onSyncChange = weakly([this] {
+    transport_.onSyncChange = life_.weakly([this] {
         if (isRunning) {
             stop();
             start();
@@ -70,22 +96,14 @@ TessiroManager::TessiroManager(Platform platform)
     setupMIDI();
     refreshMIDISources();
 
-    readSetupPlaces();
-    if (auto i = platform_.preferences.finiteNumber("activeSetup")) {
-        if (*i >= 0 && *i <= 9 && setupNames.get()[size_t(*i)]) {
-            activeSetup.set(int(*i));
-            selectedSetup.set(int(*i));
-        }
-    }
+    setups_.loadSetupNames();
 }
 
 TessiroManager::~TessiroManager() {
-    stopTimers();
-    if (engine_) engine_->stop();
-    engine_.reset();
+    // The engine stops feeding the recorder before the recording is finished.
+    if (AudioEngine* engine = lifecycle_.engine()) engine->stop();
     recorder_->onMessage = nullptr;
     recorder_->finishNow();
-    if (midiClientStatus_ == 0) platform_.midi.dispose();
 }
 
 std::array<SlotConfig, 8> TessiroManager::readSlotConfigs() {
@@ -156,7 +174,7 @@ void TessiroManager::setKeyboardChannel(int channel) {
 void TessiroManager::toggleKeyboardHold() {
     std::vector<SlotHoldFacts> facts;
     for (auto& s : slots_) {
-        facts.push_back({s->id, s->unit || s->extNode, int(s->channel.get()), s->hold});
+        facts.push_back({s->id, s->gainNode(), int(s->channel.get()), s->hold});
     }
     for (const auto& change : keyboard_.toggleKeyboardHold(facts)) {
         slot(change.slot).setHold(change.hold);
@@ -173,9 +191,9 @@ void TessiroManager::saveConfig() {
 
 void TessiroManager::saveEverything() {
     for (auto& s : slots_) {
-        if (s->unit) s->savedState = captureState(*s);
+        if (s->unit()) s->setSavedState(loading_.captureState(*s));
     }
-    saveStatesToDisk();
+    loading_.saveStatesToDisk();
     saveConfig();
 }
 
@@ -183,10 +201,44 @@ void TessiroManager::quit() {
     recorder_->finishNow();
     saveEverything();
     // The engine's own stop only: quitting unloads nothing.
-    if (engine_) engine_->stop();
+    if (AudioEngine* engine = lifecycle_.engine()) engine->stop();
     platform_.preferences.flush();
     std::fflush(stdout);
     if (platform_.exitProcess) platform_.exitProcess(0);
+}
+
+void TessiroManager::slotChanged(InstrumentSlot& slot, InstrumentSlot::Change change) {
+    using Change = InstrumentSlot::Change;
+    switch (change) {
+    case Change::plugin:
+        slotPluginChanged(slot);
+        return;
+    case Change::level:
+        lifecycle_.applyGain(slot);
+        [[fallthrough]];
+    case Change::routing:
+        markSetupModified();
+        rebuildMIDIRoutes();
+        saveConfig();
+        return;
+    case Change::ext:
+        slotExtChanged(slot);
+        return;
+    case Change::process:
+        markSetupModified();
+        saveConfig();
+        loading_.slotProcessChanged(slot);
+        return;
+    case Change::hold:
+        setHold(slot.id, slot.hold);
+        return;
+    }
+}
+
+void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
+    markSetupModified();
+    saveConfig();
+    loading_.slotPluginChanged(slot);
 }
 
 void TessiroManager::slotExtChanged(InstrumentSlot&) {

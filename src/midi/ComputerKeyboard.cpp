@@ -1,6 +1,7 @@
 #include "midi/ComputerKeyboard.h"
 
 #include "midi/KeyCode.h"
+#include "midi/MidiTexts.h"
 #include "util/Lang.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ std::string ComputerKeyboard::keyboardInfo() const {
     text += "–C";
     text += std::to_string(octave + 1);
     text += ", ";
-    text += Text{"velocity", "dynamika"}.get();
+    text += midiTexts::velocity.get();
     text += ' ';
     text += std::to_string(keyboardVelocity.get());
     return text;

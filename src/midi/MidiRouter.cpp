@@ -77,7 +77,7 @@ bool validSlot(int slot) {
 } // namespace
 
 struct MidiRouter::Impl {
-    explicit Impl(const Clock& clock) : clock(clock) {
+    explicit Impl(const Clock& hostClock) : clock(hostClock) {
         // Whole seconds' worth of ticks keeps the conversion precise for nanosecond ticks.
         const double second = clock.secondsForHostTicks(1'000'000'000);
         ticksPerSecond = second > 0 ? 1e9 / second : 0;

@@ -13,6 +13,10 @@
 
 namespace tessiro {
 
+// The most frames an instrument is asked to render at once: instances are created for (or
+// told) this maximum, and longer cycles are rendered in pieces.
+inline constexpr std::uint32_t maximumFramesToRender = 4096;
+
 // What the registry tells of one installed instrument plug-in.
 struct PluginComponent {
     std::uint32_t type = 0;

@@ -1,9 +1,9 @@
 #include "ui/LoadMeterView.h"
 
 #include "load/LoadMonitor.h"
-#include "ui/LoadTexts.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -23,9 +23,9 @@ MidiInputPicker::MidiInputPicker(QWidget* parent) : NamedComboBox(parent) {
 }
 
 std::optional<std::int32_t> MidiInputPicker::tagAt(int index) const {
-    QVariant data = itemData(index);
-    if (!data.isValid()) return std::nullopt;
-    return std::int32_t(data.toLongLong());
+    QVariant value = itemData(index);
+    if (!value.isValid()) return std::nullopt;
+    return std::int32_t(value.toLongLong());
 }
 
 void MidiInputPicker::show(std::optional<std::int32_t> selection,

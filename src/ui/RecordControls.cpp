@@ -5,8 +5,8 @@
 #include "ui/ControlStyles.h"
 #include "ui/Glyphs.h"
 #include "ui/QtStrings.h"
-#include "ui/RecordTexts.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -75,33 +75,52 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
+    addPickers(*row);
+    addLevel(*row);
+    addControls(*row);
+    addMenu();
+    observeSlot();
 
-    auto* number = new QLabel(QString::number(slot.id + 1), this);
+    showPlugin();
+    showInput();
+    channel_->setChannel(int(slot.channel.get()));
+    showLevel();
+    mute_->setChecked(slot.muted.get());
+    hold_->setChecked(slot.hold.get());
+    ownProcess_->setChecked(slot.ownProcess.get());
+    showStatus();
+    showSettingsButton();
+}
+
+void SlotRow::addPickers(QHBoxLayout& row) {
+    auto* number = new QLabel(QString::number(slot_.id + 1), this);
     number->setFixedWidth(numberWidth);
     number->setAlignment(Qt::AlignCenter);
     number->setFont(Theme::body());
     QPalette secondary = number->palette();
     secondary.setColor(QPalette::WindowText, Theme::secondary());
     number->setPalette(secondary);
-    row->addWidget(number);
+    row.addWidget(number);
 
     plugin_ = new PluginPicker(this);
-    plugin_->setAccessibleName(numbered(uiTexts::plugin, slot.id));
+    plugin_->setAccessibleName(numbered(uiTexts::plugin, slot_.id));
     plugin_->onChange = [this](const std::string& id) { slot_.setPluginID(id); };
-    row->addWidget(plugin_, 1);
+    row.addWidget(plugin_, 1);
 
     input_ = new MidiInputPicker(this);
     input_->setFixedWidth(inputWidth);
-    input_->setAccessibleName(numbered(uiTexts::input, slot.id));
+    input_->setAccessibleName(numbered(uiTexts::input, slot_.id));
     input_->onChange = [this](std::optional<std::int32_t> uid) { slot_.setSourceUID(uid); };
-    row->addWidget(input_);
+    row.addWidget(input_);
 
     channel_ = new ChannelPicker(true, this);
     channel_->setFixedWidth(channelWidth);
-    channel_->setAccessibleName(numbered(uiTexts::channel, slot.id));
+    channel_->setAccessibleName(numbered(uiTexts::channel, slot_.id));
     channel_->onChange = [this](int channel) { slot_.setChannel(channel); };
-    row->addWidget(channel_);
+    row.addWidget(channel_);
+}
 
+void SlotRow::addLevel(QHBoxLayout& row) {
     auto* levelColumn = new QWidget(this);
     levelColumn->setFixedWidth(levelWidth);
     auto* levelRows = new QVBoxLayout(levelColumn);
@@ -113,7 +132,7 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     level_->setRange(int(minLevel) * levelScale, int(maxLevel) * levelScale);
     level_->setSingleStep(levelScale);
     level_->setPageStep(6 * levelScale);
-    level_->setAccessibleName(numbered(uiTexts::level, slot.id));
+    level_->setAccessibleName(numbered(uiTexts::level, slot_.id));
     connect(level_, &QSlider::valueChanged, this, [this](int value) {
         if (!syncingLevel_) slot_.setGainDb(float(value) / levelScale);
     });
@@ -125,36 +144,38 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     levelText_->setToolTip(qs(uiTexts::doubleClickZero));
     levelLine->addWidget(levelText_);
     levelRows->addLayout(levelLine);
-    levelBar_ = new LevelBar(slot.meter, levelColumn);
+    levelBar_ = new LevelBar(slot_.meter, levelColumn);
     levelRows->addWidget(levelBar_);
-    row->addWidget(levelColumn);
+    row.addWidget(levelColumn);
+}
 
+void SlotRow::addControls(QHBoxLayout& row) {
     auto* trailing = new QWidget(this);
     trailing->setFixedWidth(trailingWidth);
     auto* controls = new QHBoxLayout(trailing);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(spacing);
-    row->addWidget(trailing);
+    row.addWidget(trailing);
 
     mute_ = toggleButton(QStringLiteral("M"), Theme::orange(), this);
     mute_->setToolTip(qs(uiTexts::mute));
-    mute_->setAccessibleName(numbered(uiTexts::mute, slot.id));
+    mute_->setAccessibleName(numbered(uiTexts::mute, slot_.id));
     connect(mute_, &QPushButton::clicked, this, [this](bool on) { slot_.setMuted(on); });
     controls->addWidget(mute_);
 
     hold_ = toggleButton(QStringLiteral("H"), Theme::accent(), this);
     hold_->setToolTip(qs(uiTexts::holdHelp));
-    hold_->setAccessibleName(numbered(uiTexts::hold, slot.id));
+    hold_->setAccessibleName(numbered(uiTexts::hold, slot_.id));
     connect(hold_, &QPushButton::clicked, this, [this](bool on) { slot_.setHold(on); });
     controls->addWidget(hold_);
 
-    dot_ = new ActivityDot(slot.meter, 8, this);
+    dot_ = new ActivityDot(slot_.meter, 8, this);
     dot_->setToolTip(qs(uiTexts::midiActivity));
-    dot_->setAccessibleName(numbered(uiTexts::midiActivity, slot.id));
+    dot_->setAccessibleName(numbered(uiTexts::midiActivity, slot_.id));
     controls->addWidget(dot_);
 
-    statusIcon_ = new StatusIcon(slot.status, this);
-    statusIcon_->setAccessibleName(numbered(uiTexts::status, slot.id));
+    statusIcon_ = new StatusIcon(slot_.status, this);
+    statusIcon_->setAccessibleName(numbered(uiTexts::status, slot_.id));
     controls->addWidget(statusIcon_);
 
     window_ = new QToolButton(this);
@@ -165,7 +186,7 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     window_->setFocusPolicy(Qt::TabFocus);
     connect(window_, &QToolButton::clicked, this, [this] {
         if (slot_.pluginID.get() == extInPluginID) {
-            slot_.showExtSettings.set(true);
+            slot_.setShowExtSettings(true);
         } else if (showWindow_) {
             showWindow_();
         }
@@ -178,41 +199,36 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     clear_->setFixedSize(18, 18);
     clear_->setStyleSheet(controlStyles::borderless());
     clear_->setToolTip(qs(uiTexts::clearSlot));
-    clear_->setAccessibleName(numbered(uiTexts::clearSlot, slot.id));
+    clear_->setAccessibleName(numbered(uiTexts::clearSlot, slot_.id));
     clear_->setFocusPolicy(Qt::TabFocus);
     connect(clear_, &QToolButton::clicked, this, [this] { slot_.setPluginID(""); });
     controls->addWidget(clear_);
+}
 
-    observers_.push_back(slot.pluginID.observe([this](const std::string&) {
-        showPlugin();
-        showSettingsButton();
-    }));
-    observers_.push_back(host.plugins.observe([this](const auto&) { showPlugin(); }));
+void SlotRow::addMenu() {
     ownProcess_ = new QAction(qs(uiTexts::runInOwnProcess), this);
     ownProcess_->setCheckable(true);
-    ownProcess_->setChecked(slot.ownProcess.get());
     addAction(ownProcess_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ownProcess_, &QAction::triggered, this, [this](bool on) { slot_.setOwnProcess(on); });
-    observers_.push_back(
-        slot.ownProcess.observe([this](const bool& on) { ownProcess_->setChecked(on); }));
-    observers_.push_back(slot.sourceUID.observe([this](const auto&) { showInput(); }));
-    observers_.push_back(host.midiSources.observe([this](const auto&) { showInput(); }));
-    observers_.push_back(
-        slot.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
-    observers_.push_back(slot.gainDb.observe([this](float) { showLevel(); }));
-    observers_.push_back(slot.muted.observe([this](bool on) { mute_->setChecked(on); }));
-    observers_.push_back(slot.hold.observe([this](bool on) { hold_->setChecked(on); }));
-    observers_.push_back(slot.status.observe([this](const SlotStatus&) { showStatus(); }));
+}
 
-    showPlugin();
-    showInput();
-    channel_->setChannel(int(slot.channel.get()));
-    showLevel();
-    mute_->setChecked(slot.muted.get());
-    hold_->setChecked(slot.hold.get());
-    showStatus();
-    showSettingsButton();
+void SlotRow::observeSlot() {
+    observers_.push_back(slot_.pluginID.observe([this](const std::string&) {
+        showPlugin();
+        showSettingsButton();
+    }));
+    observers_.push_back(host_.plugins.observe([this](const auto&) { showPlugin(); }));
+    observers_.push_back(slot_.sourceUID.observe([this](const auto&) { showInput(); }));
+    observers_.push_back(host_.midiSources.observe([this](const auto&) { showInput(); }));
+    observers_.push_back(
+        slot_.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
+    observers_.push_back(slot_.gainDb.observe([this](float) { showLevel(); }));
+    observers_.push_back(slot_.muted.observe([this](bool on) { mute_->setChecked(on); }));
+    observers_.push_back(slot_.hold.observe([this](bool on) { hold_->setChecked(on); }));
+    observers_.push_back(
+        slot_.ownProcess.observe([this](bool on) { ownProcess_->setChecked(on); }));
+    observers_.push_back(slot_.status.observe([this](const SlotStatus&) { showStatus(); }));
 }
 
 void SlotRow::showPlugin() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -59,6 +60,14 @@ public:
     static QString levelString(float db);
 
 private:
+    // Number, plug-in, input and channel; the level slider, value and meter; the switches
+    // and buttons at the end; the row's menu.
+    void addPickers(QHBoxLayout& row);
+    void addLevel(QHBoxLayout& row);
+    void addControls(QHBoxLayout& row);
+    void addMenu();
+    // The slot's and the host's observables the row shows.
+    void observeSlot();
     void showPlugin();
     void showInput();
     void showLevel();

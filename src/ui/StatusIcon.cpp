@@ -11,7 +11,7 @@ namespace {
 constexpr int spinnerSpokes = 8;
 }
 
-StatusIcon::StatusIcon(Observable<SlotStatus>& status, QWidget* parent)
+StatusIcon::StatusIcon(const Observable<SlotStatus>& status, QWidget* parent)
     : QWidget(parent), status_(status) {
     setFixedSize(16, 16);
     spinner_.setInterval(90);

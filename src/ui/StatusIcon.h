@@ -12,7 +12,7 @@ namespace tessiro {
 // an orange warning with the failure text as tooltip.
 class StatusIcon : public QWidget {
 public:
-    explicit StatusIcon(Observable<SlotStatus>& status, QWidget* parent = nullptr);
+    explicit StatusIcon(const Observable<SlotStatus>& status, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
     bool isSpinning() const { return spinner_.isActive(); }
 
@@ -24,7 +24,7 @@ protected:
 private:
     void follow();
 
-    Observable<SlotStatus>& status_;
+    const Observable<SlotStatus>& status_;
     Connection observer_;
     QTimer spinner_;
     int phase_ = 0;

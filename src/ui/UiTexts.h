@@ -2,6 +2,8 @@
 
 #include "util/Lang.h"
 
+// Every text the widgets show, English and Polish side by side: the window's own, then the
+// load strip's and the record controls'.
 namespace tessiro::uiTexts {
 
 // Window and header.
@@ -101,3 +103,49 @@ inline constexpr Text helpWindowTitle{"Orlo Tessiro User Guide", "Instrukcja –
 inline constexpr Text userGuideEyebrow{"USER GUIDE", "INSTRUKCJA"};
 
 } // namespace tessiro::uiTexts
+
+namespace tessiro::loadTexts {
+
+inline constexpr Text dsp{"DSP", "DSP"};
+inline constexpr Text cpu{"CPU", "CPU"};
+inline constexpr Text ram{"RAM", "RAM"};
+inline constexpr Text dropouts{"Dropouts", "Przerwy"};
+inline constexpr Text inactive{"–", "–"}; // an en dash
+
+inline constexpr Text dspHelp{
+    "How much of each buffer's time all plug-ins need to compute the sound. At 100% you will "
+    "hear clicks – increase the buffer or switch off an instrument.",
+    "Ile czasu jednego bufora zajmuje policzenie dźwięku przez wszystkie wtyczki. Przy 100% "
+    "pojawiają się trzaski – wtedy zwiększ bufor albo wyłącz któryś instrument."};
+inline constexpr Text cpuHelp{
+    "How much of the whole computer's processor power the program uses (plug-ins running in a "
+    "separate process are not included).",
+    "Ile mocy procesora całego komputera zużywa program (bez wtyczek działających w osobnym "
+    "procesie)."};
+inline constexpr Text ramHelp{"How much memory the program uses, plug-ins included.",
+                              "Ile pamięci zajmuje program razem z wtyczkami."};
+inline constexpr Text dropoutsHelp{
+    "How many times the computer couldn't compute the sound in time (a possible click). Click "
+    "to reset.",
+    "Ile razy komputer nie zdążył policzyć dźwięku na czas (możliwy trzask). Kliknij, aby "
+    "wyzerować."};
+
+} // namespace tessiro::loadTexts
+
+namespace tessiro::recordTexts {
+
+inline constexpr Text record{"Record", "Nagraj"};
+inline constexpr Text stop{"Stop", "Zakończ"};
+inline constexpr Text stopTip{"Stop recording (Ctrl+R)", "Zakończ nagrywanie (Ctrl+R)"};
+inline constexpr Text recordTipStart{"Record the mix", "Nagraj sumę"};
+inline constexpr Text recordTipStems{", separate tracks", ", osobne ślady"};
+inline constexpr Text recordTipEnd{" and MIDI to a session folder (Ctrl+R)",
+                                   " i MIDI do folderu sesji (Ctrl+R)"};
+inline constexpr Text recordings{"Recordings", "Nagrania"};
+inline constexpr Text separateTracks{"Separate track for each instrument",
+                                     "Osobny ślad każdego instrumentu"};
+inline constexpr Text recordingsFolder{"Recordings folder…", "Folder nagrań…"};
+inline constexpr Text showInFileManager{"Show in file manager", "Pokaż w menedżerze plików"};
+inline constexpr Text elapsed{"Recording time", "Czas nagrania"};
+
+} // namespace tessiro::recordTexts

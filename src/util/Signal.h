@@ -36,7 +36,7 @@ template <class... Args> class Signal {
 public:
     using Slot = std::function<void(const Args&...)>;
 
-    [[nodiscard]] Connection connect(Slot slot) {
+    [[nodiscard]] Connection connect(Slot slot) const {
         auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
         entries_->push_back(entry);
         std::weak_ptr<Entries> list = entries_;
@@ -86,7 +86,7 @@ public:
         return true;
     }
 
-    [[nodiscard]] Connection observe(typename Signal<T>::Slot slot) {
+    [[nodiscard]] Connection observe(typename Signal<T>::Slot slot) const {
         return changed.connect(std::move(slot));
     }
 

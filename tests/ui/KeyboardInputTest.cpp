@@ -48,7 +48,7 @@ protected:
 
     std::vector<SimInstrument::ReceivedMidi> played() {
         audio.runCycle(64);
-        auto* sine = dynamic_cast<SineInstrument*>(h().slot(0).unit.get());
+        auto* sine = dynamic_cast<SineInstrument*>(h().slot(0).unit().get());
         return sine ? sine->receivedMidi() : std::vector<SimInstrument::ReceivedMidi>{};
     }
 };

@@ -45,9 +45,9 @@ protected:
     }
 
     void saveShot(QWidget& widget, const char* name) {
-        QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-        ASSERT_TRUE(dir.mkpath("."));
-        EXPECT_TRUE(widget.grab().toImage().save(dir.filePath(QString::fromLatin1(name))));
+        QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
+        ASSERT_TRUE(folder.mkpath("."));
+        EXPECT_TRUE(widget.grab().toImage().save(folder.filePath(QString::fromLatin1(name))));
     }
 };
 

@@ -55,15 +55,15 @@ TEST_P(Screenshots, theMainWindowRendersAndFitsA1280PixelScreen) {
     stage();
     QImage shot = window().grab().toImage();
     EXPECT_LE(shot.width(), 1280);
-    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(dir.mkpath("."));
-    QString file = dir.filePath(QString::fromLatin1(GetParam().second));
+    QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
+    ASSERT_TRUE(folder.mkpath("."));
+    QString file = folder.filePath(QString::fromLatin1(GetParam().second));
     EXPECT_TRUE(shot.save(file)) << file.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Screenshots,
                          ::testing::Values(std::make_pair(false, "main-en.png"),
                                            std::make_pair(true, "main-pl.png")),
-                         [](const auto& info) {
-                             return std::string(info.param.first ? "Polish" : "English");
+                         [](const auto& test) {
+                             return std::string(test.param.first ? "Polish" : "English");
                          });

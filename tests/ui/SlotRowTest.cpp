@@ -70,9 +70,9 @@ TEST_F(SlotRowUi, thePluginMenuListsTheCatalogueAndIsNotRebuiltByMeterUpdates) {
     h().slot(0).setGainDb(-3);
     EXPECT_EQ(picker.rebuilds(), rebuilt);
 
-    int piano = picker.findData(QString::fromStdString(idOf(this->piano)));
-    picker.setCurrentIndex(piano);
-    Q_EMIT picker.activated(piano);
+    int pianoIndex = picker.findData(QString::fromStdString(idOf(piano)));
+    picker.setCurrentIndex(pianoIndex);
+    Q_EMIT picker.activated(pianoIndex);
     EXPECT_EQ(h().slot(0).pluginID.get(), idOf(this->piano));
     EXPECT_EQ(picker.currentText(), "Acme: Piano");
 }

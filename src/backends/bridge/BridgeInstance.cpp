@@ -1,7 +1,8 @@
 #include "backends/bridge/BridgeInstance.h"
 
+#include "backends/bridge/BridgeTexts.h"
 #include "backends/bridge/Futex.h"
-#include "util/Lang.h"
+#include "platform/PluginTexts.h"
 #include "util/PlistCodec.h"
 
 #include <fcntl.h>
@@ -25,10 +26,6 @@ namespace tessiro {
 using namespace bridge;
 
 namespace {
-
-constexpr Text noProcessText{"The plug-in's own process could not be started",
-                             "Nie udało się uruchomić osobnego procesu wtyczki"};
-constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
 
 // Some plug-ins take seconds to load; state and format answers come at once.
 constexpr int loadTimeoutMs = 30000;
@@ -79,7 +76,7 @@ BridgeInstance::BridgeInstance(Launch launch, int memoryFd, SharedBlock* block)
 
 std::unique_ptr<BridgeInstance> BridgeInstance::create(Launch launch, std::string& error) {
     if (!(launch.sampleRate > 0)) {
-        error = couldNotLoadText.str();
+        error = pluginTexts::couldNotLoad.str();
         return nullptr;
     }
     // Anonymous, sealed at its size: no other program can open it, and the bridge cannot
@@ -88,14 +85,14 @@ std::unique_ptr<BridgeInstance> BridgeInstance::create(Launch launch, std::strin
     if (memoryFd < 0 || ftruncate(memoryFd, sizeof(SharedBlock)) != 0 ||
         fcntl(memoryFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         if (memoryFd >= 0) close(memoryFd);
-        error = noProcessText.str();
+        error = bridgeTexts::noProcess.str();
         return nullptr;
     }
     void* memory =
         mmap(nullptr, sizeof(SharedBlock), PROT_READ | PROT_WRITE, MAP_SHARED, memoryFd, 0);
     if (memory == MAP_FAILED) {
         close(memoryFd);
-        error = noProcessText.str();
+        error = bridgeTexts::noProcess.str();
         return nullptr;
     }
     auto* block = new (memory) SharedBlock{};
@@ -115,7 +112,7 @@ std::optional<BridgeInstance::Process>
 BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::string& error) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        error = noProcessText.str();
+        error = bridgeTexts::noProcess.str();
         return std::nullopt;
     }
     if (pair[1] == controlFd) {
@@ -125,7 +122,7 @@ BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::
         pair[1] = moved;
         if (moved < 0) {
             close(pair[0]);
-            error = noProcessText.str();
+            error = bridgeTexts::noProcess.str();
             return std::nullopt;
         }
     }
@@ -148,7 +145,7 @@ BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::
     close(pair[1]);
     if (spawned != 0) {
         close(pair[0]);
-        error = noProcessText.str();
+        error = bridgeTexts::noProcess.str();
         return std::nullopt;
     }
     process.control = pair[0];
@@ -169,7 +166,7 @@ BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::
     auto text = reader.text();
     if (!ok || !busses || !text || *ok != 1 || *busses > 1) {
         endProcess(process, false);
-        error = text && !text->empty() ? *text : couldNotLoadText.str();
+        error = text && !text->empty() ? *text : pluginTexts::couldNotLoad.str();
         return std::nullopt;
     }
     outputBusCount_ = static_cast<int>(*busses);
@@ -187,7 +184,7 @@ BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::
     }
     if (!ready) {
         endProcess(process, false);
-        error = couldNotLoadText.str();
+        error = pluginTexts::couldNotLoad.str();
         return std::nullopt;
     }
     return process;
@@ -243,7 +240,7 @@ bool BridgeInstance::ask(const Message& request, MessageType answerType, Bytes& 
 }
 
 void BridgeInstance::setMaximumFramesToRender(std::uint32_t frames) {
-    frames = std::clamp<std::uint32_t>(frames, 1, maxFrames);
+    frames = std::clamp<std::uint32_t>(frames, 1, blockFrames);
     maxFrames_.store(frames, std::memory_order_release);
     std::lock_guard guard(controlMutex_);
     if (!live_.load() || process_.control < 0) return;
@@ -410,7 +407,7 @@ void BridgeInstance::beginRender(std::uint32_t frames) noexcept {
         stagedCount_ = 0; // notes for a bridge that is gone would sound late, out of place
         return;
     }
-    if (frames == 0 || frames > maxFrames) return;
+    if (frames == 0 || frames > blockFrames) return;
     if (block_->done.load(std::memory_order_acquire) != sequence_) {
         // Still on an earlier cycle: this one stays silent, its events wait for the next.
         for (std::uint32_t i = 0; i < stagedCount_; ++i)

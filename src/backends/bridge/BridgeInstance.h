@@ -89,7 +89,7 @@ private:
     const int memoryFd_;
     bridge::SharedBlock* const block_;
     int outputBusCount_ = 0;
-    std::atomic<std::uint32_t> maxFrames_{4096};
+    std::atomic<std::uint32_t> maxFrames_{maximumFramesToRender};
 
     mutable std::mutex controlMutex_; // the process and its socket
     Process process_;

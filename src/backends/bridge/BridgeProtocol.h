@@ -16,7 +16,7 @@ namespace tessiro::bridge {
 constexpr int controlFd = 3;
 
 // Frames one cycle may ask for: the engine's largest block.
-constexpr std::uint32_t maxFrames = 8192;
+constexpr std::uint32_t blockFrames = 8192;
 // MIDI events one cycle carries; more wait for the next cycle.
 constexpr std::uint32_t maxMidiEvents = 512;
 // Channel messages only: system and sysex messages never reach an instrument.
@@ -46,8 +46,8 @@ struct SharedBlock {
     std::uint32_t midiCount;          // host
     MidiEvent midi[maxMidiEvents];    // host
     std::uint32_t renderedFrames;     // bridge
-    float left[maxFrames];            // bridge
-    float right[maxFrames];           // bridge
+    float left[blockFrames];          // bridge
+    float right[blockFrames];         // bridge
 };
 
 enum class MessageType : std::uint32_t {

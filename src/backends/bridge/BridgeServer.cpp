@@ -144,7 +144,7 @@ private:
 
     void renderCycle() noexcept {
         std::uint32_t frames = block_->frames;
-        if (frames == 0 || frames > maxFrames) frames = 0;
+        if (frames == 0 || frames > blockFrames) frames = 0;
         inside_.store(true);
         if (pause_.load() || frames == 0) {
             std::fill_n(block_->left, frames, 0.f);

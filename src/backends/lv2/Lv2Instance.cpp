@@ -1,8 +1,10 @@
 #include "backends/lv2/Lv2Instance.h"
 
+#include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/StateText.h"
 #include "backends/lv2/UridMap.h"
+#include "platform/PluginTexts.h"
 #include "util/Diagnostics.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
@@ -21,16 +23,6 @@
 namespace tessiro {
 
 namespace {
-
-constexpr Text notAvailableText{"Plug-in not available on this computer",
-                                "Wtyczka niedostępna w systemie"};
-constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
-constexpr Text missingFeatureText{"The plug-in needs the LV2 feature ",
-                                  "Wtyczka wymaga funkcji LV2 "};
-constexpr Text missingFeatureEndText{", which Tessiro does not offer",
-                                     ", której Tessiro nie oferuje"};
-constexpr Text unknownPortText{"The plug-in has a port Tessiro cannot connect: ",
-                               "Wtyczka ma port, którego Tessiro nie umie podłączyć: "};
 
 // The subject lilv names the state by in its text.
 constexpr const char* stateSubject = "urn:tessiro:state";
@@ -72,15 +64,15 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
         lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world->world()), uriNode);
     lilv_node_free(uriNode);
     if (!plugin) {
-        error = notAvailableText.str();
+        error = pluginTexts::pluginNotAvailable.str();
         return nullptr;
     }
     if (auto missing = Lv2Features::firstMissing(*world, plugin)) {
-        error = missingFeatureText.str() + *missing + missingFeatureEndText.str();
+        error = lv2Texts::missingFeature.str() + *missing + lv2Texts::missingFeatureEnd.str();
         return nullptr;
     }
     if (!(sampleRate > 0)) {
-        error = couldNotLoadText.str();
+        error = pluginTexts::couldNotLoad.str();
         return nullptr;
     }
 
@@ -95,7 +87,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     self->instance_ =
         lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
     if (!self->instance_) {
-        error = couldNotLoadText.str();
+        error = pluginTexts::couldNotLoad.str();
         return nullptr;
     }
     if (!self->connect(error)) return nullptr;
@@ -172,7 +164,7 @@ bool Lv2Instance::connect(std::string& error) {
                 atomOutputs_.push_back(std::move(sequence));
             }
         } else if (!lilv_port_has_property(plugin_, port, nodes.connectionOptional)) {
-            error = unknownPortText.str() + symbol;
+            error = lv2Texts::unknownPort.str() + symbol;
             return false;
         }
         lilv_instance_connect_port(instance_, i, buffer);

@@ -24,7 +24,7 @@ class Lv2World;
 class Lv2Instance final : public PluginInstance {
 public:
     // The largest piece handed to the plug-in's run(); longer cycles are rendered in pieces.
-    static constexpr std::uint32_t blockFrames = 4096;
+    static constexpr std::uint32_t blockFrames = maximumFramesToRender;
     // Bytes of each atom port buffer (and of the events staged for one cycle).
     static constexpr std::uint32_t sequenceBytes = 32768;
 

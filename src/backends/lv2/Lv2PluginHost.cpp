@@ -3,6 +3,7 @@
 #include "backends/bridge/BridgeInstance.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2World.h"
+#include "platform/PluginTexts.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
 
@@ -14,8 +15,6 @@
 namespace tessiro {
 
 namespace {
-
-constexpr Text couldNotLoadText{"Couldn't load", "Nie udało się załadować"};
 
 // Owns one lilv node and frees it.
 struct Node {
@@ -130,7 +129,7 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
             }
         } catch (const std::exception&) {
             instance.reset();
-            error = couldNotLoadText.str();
+            error = pluginTexts::couldNotLoad.str();
         }
         if (instance) {
             completion(std::move(instance), std::nullopt);

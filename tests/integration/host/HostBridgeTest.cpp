@@ -36,7 +36,7 @@ protected:
         settleMidiSetup(*speakers);
     }
 
-    BridgeInstance* bridge() { return dynamic_cast<BridgeInstance*>(host->slot(1).unit.get()); }
+    BridgeInstance* bridge() { return dynamic_cast<BridgeInstance*>(host->slot(1).unit().get()); }
     SlotStatus status() { return host->slot(1).status.get(); }
     std::size_t linesWith(const std::string& part) {
         auto lines = diagnosticLines();
@@ -56,7 +56,7 @@ protected:
     }
     // The crasher's level, through its sound: 0.5 unless changed.
     void setCrasherLevel(float level) {
-        auto state = host->slot(1).unit->fullState();
+        auto state = host->slot(1).unit()->fullState();
         ASSERT_TRUE(state);
         std::string& text = *(*state)[Lv2Instance::stateKey].get<std::string>();
         auto at = text.find("pset:value", text.find("\"level\""));
@@ -64,7 +64,7 @@ protected:
         auto begin = text.find_first_not_of(' ', at + 10);
         auto end = text.find_first_of(" ;\n]", begin);
         text.replace(begin, end - begin, std::to_string(level));
-        host->slot(1).unit->setFullState(*state);
+        host->slot(1).unit()->setFullState(*state);
     }
 
     std::unique_ptr<JackTestClient> speakers;
@@ -118,12 +118,13 @@ TEST_F(HostBridge, aCrashingPlugInComesBackWithItsSoundWhileItsNeighbourPlaysOnU
     ASSERT_GE(keys->sendMidi({{0, 0, {0x91, crashNote, 100}}}).frameTime, 0);
     ASSERT_TRUE(
         loop().waitUntil([&] { return status() == SlotStatus::failed("Plug-in crashed"); }));
-    EXPECT_FALSE(host->slot(1).unit);
-    ASSERT_TRUE(host->slot(1).savedState);
-    EXPECT_NE((*host->slot(1).savedState)[Lv2Instance::stateKey].get<std::string>()->find("0.25"),
-              std::string::npos);
+    EXPECT_FALSE(host->slot(1).unit());
+    ASSERT_TRUE(host->slot(1).savedState());
+    EXPECT_NE(
+        host->slot(1).savedState()->at(Lv2Instance::stateKey).get<std::string>()->find("0.25"),
+        std::string::npos);
     host->stop();
-    EXPECT_TRUE(std::filesystem::exists(host->stateFile(1)));
+    EXPECT_TRUE(std::filesystem::exists(host->loading().stateFile(1)));
 }
 
 TEST_F(HostBridge, aHangingPlugInIsSilencedAndReplacedAfterTwoSecondsWhileTheOthersPlay) {

@@ -106,14 +106,14 @@ std::string HostJackFixture::idOfUri(const std::string& uri) const {
 
 void HostJackFixture::useSine(int slot, std::optional<std::int32_t> source, double cents) {
     InstrumentSlot& s = host->slot(slot);
-    s.setPluginID(TessiroManager::pluginIdentifier(sine.type, sine.subtype, sine.manufacturer));
+    s.setPluginID(Catalogue::pluginIdentifier(sine.type, sine.subtype, sine.manufacturer));
     s.setChannel(0);
     s.setSourceUID(source);
-    s.savedState = PlistDictionary{{"level", SineInstrument::defaultLevel}, {"tuning", cents}};
+    s.setSavedState(PlistDictionary{{"level", SineInstrument::defaultLevel}, {"tuning", cents}});
 }
 
 SineInstrument* HostJackFixture::sineIn(int slot) {
-    return dynamic_cast<SineInstrument*>(host->slot(slot).unit.get());
+    return dynamic_cast<SineInstrument*>(host->slot(slot).unit().get());
 }
 
 bool HostJackFixture::startAndLoad(double timeoutSeconds) {

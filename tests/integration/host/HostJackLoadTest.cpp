@@ -17,7 +17,7 @@ protected:
     }
 
     Lv2Instance* synthIn(int slot) {
-        return dynamic_cast<Lv2Instance*>(host->slot(slot).unit.get());
+        return dynamic_cast<Lv2Instance*>(host->slot(slot).unit().get());
     }
 
     PosixProcessInfo processInfo;

@@ -1,7 +1,7 @@
 #include "integration/host/HostJackFixture.h"
 #include "integration/lv2/Lv2TestSupport.h"
-#include "integration/support/AllocationCounter.h"
 #include "integration/support/LockCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,10 +82,10 @@ private:
         void render(AudioCycle& cycle) noexcept override {
             std::size_t allocated = 0, locked = 0;
             {
-                AllocationScope allocationScope;
+                AllocationGuard allocationGuard;
                 LockScope lockScope;
                 inner->render(cycle);
-                allocated = allocationScope.count();
+                allocated = allocationGuard.mallocCount();
                 locked = lockScope.count();
             }
             allocations.fetch_add(allocated);
@@ -116,10 +116,10 @@ private:
         template <class F> void counted(F call) noexcept {
             std::size_t allocated = 0, locked = 0;
             {
-                AllocationScope allocationScope;
+                AllocationGuard allocationGuard;
                 LockScope lockScope;
                 call();
-                allocated = allocationScope.count();
+                allocated = allocationGuard.mallocCount();
                 locked = lockScope.count();
             }
             allocations.fetch_add(allocated);
@@ -184,7 +184,7 @@ TEST_F(HostJackLv2, mdaEPianoPlaysInTuneFromAKeyboardAndDecaysAfterTheNoteOff) {
 }
 
 TEST_F(HostJackRealtime, eightLv2InstrumentsRenderIn64FrameCyclesWithoutAllocatingOrLocking) {
-    if (!AllocationScope::counting() || !LockScope::counting())
+    if (!AllocationGuard::countsMalloc() || !LockScope::counting())
         GTEST_SKIP() << "allocations and locks are not counted here";
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
     auto& h = make(); // on the server's own device

@@ -84,8 +84,8 @@ TEST_F(HostJack, aKeyboardPluggedInWhileRunningIsListedConnectedAndPlaysWithoutA
     useSine(1, uid, 700);
     ASSERT_TRUE(startAndLoad());
     EXPECT_FALSE(listsSource(uid));
-    const PluginInstance* allInputs = h.slot(0).unit.get();
-    const PluginInstance* own = h.slot(1).unit.get();
+    const PluginInstance* allInputs = h.slot(0).unit().get();
+    const PluginInstance* own = h.slot(1).unit().get();
     const std::size_t instantiations = simPlugins.instantiationCount();
     const std::string status = h.statusMessage.get();
 
@@ -109,8 +109,8 @@ TEST_F(HostJack, aKeyboardPluggedInWhileRunningIsListedConnectedAndPlaysWithoutA
 
     EXPECT_TRUE(h.isRunning.get());
     EXPECT_EQ(h.statusMessage.get(), status);
-    EXPECT_EQ(h.slot(0).unit.get(), allInputs);
-    EXPECT_EQ(h.slot(1).unit.get(), own);
+    EXPECT_EQ(h.slot(0).unit().get(), allInputs);
+    EXPECT_EQ(h.slot(1).unit().get(), own);
     EXPECT_EQ(simPlugins.instantiationCount(), instantiations);
 }
 

@@ -20,7 +20,7 @@ protected:
     HostJackTransport() : HostJackFixture(Server::own) { plugins = &sharedHost(); }
 
     float seen(const char* symbol) {
-        auto* synth = dynamic_cast<Lv2Instance*>(host->slot(0).unit.get());
+        auto* synth = dynamic_cast<Lv2Instance*>(host->slot(0).unit().get());
         return synth ? synth->outputValue(symbol).value_or(-1) : -1;
     }
     TransportClock& clock() { return host->transport(); }
@@ -37,7 +37,7 @@ TEST_P(HostJackTransport, theTestSynthHearsTempoPlayAndStopAsTheClockCountsThem)
     h.slot(0).setPluginID(idOfUri(testSynthUri));
     h.setBufferSize(int(frames));
     ASSERT_TRUE(startAndLoad(20));
-    ASSERT_EQ(h.actualBufferSize(), int(frames));
+    ASSERT_EQ(h.lifecycle().actualBufferSize(), int(frames));
 
     // Connected while stopped: the tempo and a stationary position.
     ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_positions") >= 1; }));
@@ -160,4 +160,4 @@ TEST_P(HostJackTransport, followingTheJackTransportPlaysAtTheTimebaseMastersTemp
 }
 
 INSTANTIATE_TEST_SUITE_P(CycleSizes, HostJackTransport, ::testing::Values(64u, 8192u),
-                         [](const auto& info) { return std::to_string(info.param) + "Frames"; });
+                         [](const auto& test) { return std::to_string(test.param) + "Frames"; });

@@ -38,7 +38,9 @@ protected:
         }
     }
 
-    Lv2Instance* lv2In(int slot) { return dynamic_cast<Lv2Instance*>(host->slot(slot).unit.get()); }
+    Lv2Instance* lv2In(int slot) {
+        return dynamic_cast<Lv2Instance*>(host->slot(slot).unit().get());
+    }
 
     std::vector<float> play(int note, double seconds, bool release = false) {
         std::vector<float> out;
@@ -115,7 +117,7 @@ TEST_F(HostLv2, aStateOfAnotherPluginOrADamagedOneLeavesTheDefaultSound) {
          {PlistDictionary{{"lv2uri", ePianoUri}, {"lv2state", "garbage"}},
           PlistDictionary{{"lv2uri", testSynthUri}, {"lv2state", "@prefix broken"}},
           PlistDictionary{{"something", 1}}}) {
-        h.slot(0).savedState = state;
+        h.slot(0).setSavedState(state);
         startAndWait();
         ASSERT_NE(lv2In(0), nullptr);
         EXPECT_EQ(lv2In(0)->controlValue("level"), defaultLevel);

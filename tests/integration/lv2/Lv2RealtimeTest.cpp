@@ -1,5 +1,5 @@
 #include "integration/lv2/Lv2TestSupport.h"
-#include "integration/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ using namespace tessiro;
 using namespace tessiro::test;
 
 TEST(Lv2Realtime, renderingAndDeliveringMidiNeverAllocate) {
-    if (!AllocationScope::counting()) GTEST_SKIP() << "allocations are not counted here";
+    if (!AllocationGuard::countsMalloc()) GTEST_SKIP() << "allocations are not counted here";
     for (const char* uri : {testSynthUri, ePianoUri, workerProbeUri}) {
         SCOPED_TRACE(uri);
         auto instance = createInstance(uri);
@@ -16,7 +16,7 @@ TEST(Lv2Realtime, renderingAndDeliveringMidiNeverAllocate) {
         instance->setControlValue("level", 0.7f);
         std::vector<float> left(5000), right(5000);
         const std::uint8_t bend[] = {0xE0, 0x00, 0x50};
-        AllocationScope scope;
+        AllocationGuard scope;
         for (int cycle = 0; cycle < 200; ++cycle) {
             const int note = 48 + cycle % 24;
             noteOn(*instance, note, 100, 17);
@@ -24,16 +24,16 @@ TEST(Lv2Realtime, renderingAndDeliveringMidiNeverAllocate) {
             if (cycle > 4) noteOff(*instance, note - 4, 9);
             instance->render(cycle % 50 == 0 ? 5000 : 64, left.data(), right.data());
         }
-        EXPECT_EQ(scope.count(), 0u);
+        EXPECT_EQ(scope.mallocCount(), 0u);
     }
 }
 
 TEST(Lv2Realtime, theAllocationCounterSeesAllocations) {
-    if (!AllocationScope::counting()) GTEST_SKIP() << "allocations are not counted here";
-    AllocationScope scope;
+    if (!AllocationGuard::countsMalloc()) GTEST_SKIP() << "allocations are not counted here";
+    AllocationGuard scope;
     auto* kept = new int(5);
     delete kept;
     void* raw = std::malloc(16);
     std::free(raw);
-    EXPECT_EQ(scope.count(), 2u);
+    EXPECT_EQ(scope.mallocCount(), 2u);
 }

@@ -41,7 +41,7 @@ protected:
 
     std::shared_ptr<SineInstrument> sineWithNote(int note, int velocity) {
         auto sine = std::make_shared<SineInstrument>(48000);
-        sine->setMaximumFramesToRender(AudioEngine::maximumFramesToRender);
+        sine->setMaximumFramesToRender(maximumFramesToRender);
         const std::uint8_t noteOn[3] = {0x90, std::uint8_t(note), std::uint8_t(velocity)};
         sine->receiveMidi(0, noteOn, 3);
         return sine;

@@ -3,7 +3,7 @@
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SineInstrument.h"
 #include "midi/MidiRouter.h"
-#include "unit/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@ using namespace tessiro;
 using namespace tessiro::test;
 
 namespace {
-class Catalogue : public HostFixture {};
+class CatalogueTest : public HostFixture {};
 } // namespace
 
-TEST_F(Catalogue, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsensitively) {
+TEST_F(CatalogueTest, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsensitively) {
     SimPluginHost only;
     auto bass = component(0x42415353, "Acme", "Bass");
     auto alto = component(0x414C544F, "acme", "alto");
@@ -30,7 +30,7 @@ TEST_F(Catalogue, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsensitiv
               (std::vector<std::string>{"acme: alto", "Acme: Bass", "Acme: Organ", "Acme: Piano",
                                         "Twin: Same", "Twin: Same", "Zeta: High"}));
     EXPECT_EQ(h.plugins.get().back().id, "61756D75-FFFFFFFF-80000001");
-    EXPECT_EQ(TessiroManager::pluginIdentifier(0x61756D75, 0x41424344, 0x4D616E75),
+    EXPECT_EQ(tessiro::Catalogue::pluginIdentifier(0x61756D75, 0x41424344, 0x4D616E75),
               "61756D75-41424344-4D616E75");
     // Equal names keep the registry's order; both twins share one identifier.
     EXPECT_EQ(h.plugins.get()[4].componentDescription.flags, 0u);
@@ -38,8 +38,8 @@ TEST_F(Catalogue, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsensitiv
     EXPECT_TRUE(logged("Znaleziono 7 instrumentów LV2"));
 }
 
-TEST_F(Catalogue, theSandboxIsDecidedByThePresenceOfTheVariablesEvenWhenEmpty) {
-    EXPECT_TRUE(TessiroManager::decideSandboxed("", nullptr));
-    EXPECT_TRUE(TessiroManager::decideSandboxed(nullptr, "org.example.App"));
-    EXPECT_FALSE(TessiroManager::decideSandboxed(nullptr, nullptr));
+TEST_F(CatalogueTest, theSandboxIsDecidedByThePresenceOfTheVariablesEvenWhenEmpty) {
+    EXPECT_TRUE(tessiro::Catalogue::decideSandboxed("", nullptr));
+    EXPECT_TRUE(tessiro::Catalogue::decideSandboxed(nullptr, "org.example.App"));
+    EXPECT_FALSE(tessiro::Catalogue::decideSandboxed(nullptr, nullptr));
 }

@@ -5,7 +5,7 @@ using namespace tessiro::test;
 
 namespace {
 
-class DeviceLists : public HostFixture {
+class DeviceListsTest : public HostFixture {
 protected:
     void addDevice(std::uint32_t id, std::string uid, std::string name, int out, int in) {
         SimAudioDevice d;
@@ -16,7 +16,7 @@ protected:
 
 } // namespace
 
-TEST_F(DeviceLists, devicesAreListedPerDirectionInTheSystemsOrder) {
+TEST_F(DeviceListsTest, devicesAreListedPerDirectionInTheSystemsOrder) {
     addDevice(9, "usb", "USB Box", 4, 2);
     addDevice(3, "mic", "Mic", 0, 1);
     addDevice(4, "CADefaultDeviceAggregate-1", "Aggregate", 2, 2);
@@ -34,14 +34,14 @@ TEST_F(DeviceLists, devicesAreListedPerDirectionInTheSystemsOrder) {
     EXPECT_FALSE(h.defaultInputUID());
 }
 
-TEST_F(DeviceLists, anUnpluggedRememberedDeviceIsReplacedByTheDefaultAndForgotten) {
+TEST_F(DeviceListsTest, anUnpluggedRememberedDeviceIsReplacedByTheDefaultAndForgotten) {
     prefs.setString("outputUID", "gone");
     auto& h = make();
     EXPECT_EQ(h.selectedOutputID.get(), 7u);
     EXPECT_EQ(prefs.string("outputUID"), "studio-uid");
 }
 
-TEST_F(DeviceLists, aRefreshSelectsTheRememberedDeviceAgainAndRestartsARunningEngine) {
+TEST_F(DeviceListsTest, aRefreshSelectsTheRememberedDeviceAgainAndRestartsARunningEngine) {
     addDevice(9, "usb", "USB Box", 2, 0);
     prefs.setString("outputUID", "usb");
     auto& h = make();
@@ -62,7 +62,7 @@ TEST_F(DeviceLists, aRefreshSelectsTheRememberedDeviceAgainAndRestartsARunningEn
     EXPECT_EQ(h.outputDevices.get().size(), 2u);
 }
 
-TEST_F(DeviceLists, theRememberedDeviceWinsOverAnotherSelection) {
+TEST_F(DeviceListsTest, theRememberedDeviceWinsOverAnotherSelection) {
     addDevice(9, "usb", "USB Box", 2, 0);
     auto& h = make();
     EXPECT_EQ(h.selectedOutputID.get(), 7u);
@@ -71,7 +71,7 @@ TEST_F(DeviceLists, theRememberedDeviceWinsOverAnotherSelection) {
     EXPECT_EQ(h.selectedOutputID.get(), 9u);
 }
 
-TEST_F(DeviceLists, selectingTheDeviceAlreadySelectedDoesNothing) {
+TEST_F(DeviceListsTest, selectingTheDeviceAlreadySelectedDoesNothing) {
     auto& h = make();
     h.start();
     int writes = prefs.writes;

@@ -9,7 +9,7 @@ using namespace tessiro::test;
 
 namespace {
 
-class EngineLifecycle : public HostFixture {
+class EngineLifecycleTest : public HostFixture {
 protected:
     float peak(const std::vector<float>& samples) {
         float p = 0;
@@ -49,7 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F(EngineLifecycle, aNotePlaysTheInstrumentsToneScaledByLevelMuteAndMasterVolume) {
+TEST_F(EngineLifecycleTest, aNotePlaysTheInstrumentsToneScaledByLevelMuteAndMasterVolume) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     startAndLoad();
@@ -73,7 +73,7 @@ TEST_F(EngineLifecycle, aNotePlaysTheInstrumentsToneScaledByLevelMuteAndMasterVo
     EXPECT_NEAR(peak(audio.outputLeft()), full * 0.4f / 0.8f, full * 0.05f);
 }
 
-TEST_F(EngineLifecycle, stopAndStartBringTheInstrumentBackWithItsSound) {
+TEST_F(EngineLifecycleTest, stopAndStartBringTheInstrumentBackWithItsSound) {
     auto& h = make();
     h.slot(2).setPluginID(idOf(piano));
     startAndLoad();
@@ -100,7 +100,7 @@ TEST_F(EngineLifecycle, stopAndStartBringTheInstrumentBackWithItsSound) {
     EXPECT_EQ(&again, host.get());
 }
 
-TEST_F(EngineLifecycle, startingTwiceAndStoppingWhileStoppedDoNothing) {
+TEST_F(EngineLifecycleTest, startingTwiceAndStoppingWhileStoppedDoNothing) {
     auto& h = make();
     h.stop();
     EXPECT_EQ(h.statusMessage.get(), "");
@@ -113,7 +113,7 @@ TEST_F(EngineLifecycle, startingTwiceAndStoppingWhileStoppedDoNothing) {
     EXPECT_EQ(h.statusMessage.get(), "kept");
 }
 
-TEST_F(EngineLifecycle, withoutAnOutputDeviceStartOnlySaysSo) {
+TEST_F(EngineLifecycleTest, withoutAnOutputDeviceStartOnlySaysSo) {
     audio.removeDevice(7);
     auto& h = make();
     EXPECT_EQ(h.selectedOutputID.get(), 0u);
@@ -123,7 +123,7 @@ TEST_F(EngineLifecycle, withoutAnOutputDeviceStartOnlySaysSo) {
     EXPECT_EQ(audio.bindCalls, 0);
 }
 
-TEST_F(EngineLifecycle, aFailingStartReportsTheReasonAndStaysStopped) {
+TEST_F(EngineLifecycleTest, aFailingStartReportsTheReasonAndStaysStopped) {
     audio.startFailure = "the JACK audio server is not running";
     auto& h = make();
     h.start();
@@ -132,7 +132,8 @@ TEST_F(EngineLifecycle, aFailingStartReportsTheReasonAndStaysStopped) {
     EXPECT_EQ(h.engine(), nullptr);
 }
 
-TEST_F(EngineLifecycle, bufferSizesFollowTheDeviceRangeAndTheLatencyTextTellsWhatTheDeviceUses) {
+TEST_F(EngineLifecycleTest,
+       bufferSizesFollowTheDeviceRangeAndTheLatencyTextTellsWhatTheDeviceUses) {
     audio.device(7)->bufferFrameSizeRange = BufferSizeRange{128, 4096};
     auto& h = make();
     EXPECT_EQ(h.latencyText(), "≈ 5.3 ms at 48.0 kHz");
@@ -146,7 +147,7 @@ TEST_F(EngineLifecycle, bufferSizesFollowTheDeviceRangeAndTheLatencyTextTellsWha
     Lang::setPolishForTesting(false);
 }
 
-TEST_F(EngineLifecycle, anUnreadableRangeSetsTheRequestedSizeUnchangedAndARefusalIsLogged) {
+TEST_F(EngineLifecycleTest, anUnreadableRangeSetsTheRequestedSizeUnchangedAndARefusalIsLogged) {
     auto& h = make();
     h.setBufferSize(1024);
     EXPECT_EQ(audio.device(7)->bufferFrameSize, 1024u);
@@ -156,7 +157,7 @@ TEST_F(EngineLifecycle, anUnreadableRangeSetsTheRequestedSizeUnchangedAndARefusa
     EXPECT_EQ(h.latencyText(), "≈ 21.3 ms at 48.0 kHz (device set 1024)");
 }
 
-TEST_F(EngineLifecycle, configurationChangesRightAfterStartAreIgnoredAndABurstGivesOneRestart) {
+TEST_F(EngineLifecycleTest, configurationChangesRightAfterStartAreIgnoredAndABurstGivesOneRestart) {
     auto& h = make();
     h.start();
     loop.advance(1.0);
@@ -178,7 +179,7 @@ TEST_F(EngineLifecycle, configurationChangesRightAfterStartAreIgnoredAndABurstGi
     EXPECT_TRUE(h.isRunning.get());
 }
 
-TEST_F(EngineLifecycle, theFifthRestartWithinTenSecondsStopsTheHost) {
+TEST_F(EngineLifecycleTest, theFifthRestartWithinTenSecondsStopsTheHost) {
     auto& h = make();
     h.start();
     loop.advance(2.0);
@@ -204,7 +205,7 @@ TEST_F(EngineLifecycle, theFifthRestartWithinTenSecondsStopsTheHost) {
 
 namespace {
 
-class Meters : public EngineLifecycle {
+class Meters : public EngineLifecycleTest {
 protected:
     Meters() {
         SimPluginBehaviour behaviour;
@@ -271,7 +272,7 @@ TEST_F(Meters, aMutedSlotsMeterFallsAsForSilenceAndUnloadResetsIt) {
     EXPECT_FALSE(h.slot(0).meter.clipping.get());
 }
 
-TEST_F(EngineLifecycle, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBack) {
+TEST_F(EngineLifecycleTest, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBack) {
     audio.removeDevice(7);
     audio.deviceListFails = true;
     audio.unreachable = "the JACK audio server is not running";
@@ -297,7 +298,7 @@ TEST_F(EngineLifecycle, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBa
     EXPECT_EQ(sineIn(0)->receivedMidi().size(), 1u);
 }
 
-TEST_F(EngineLifecycle, anAudioSystemThatGoesAwayRightAfterStartIsNotIgnored) {
+TEST_F(EngineLifecycleTest, anAudioSystemThatGoesAwayRightAfterStartIsNotIgnored) {
     auto& h = make();
     h.start();
     loop.advance(0.5);

@@ -1,4 +1,4 @@
-#include "unit/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "unit/support/HostFixture.h"
 
 #include <atomic>
@@ -37,9 +37,9 @@ TEST_F(HostRealtime, cyclesAllocateNothingWhileTheMainThreadRewiresEightSlots) {
     std::thread cycles([&] {
         std::uint8_t note = 40;
         while (!done.load()) {
-            std::vector<MidiInputEvent> midi{{0, 1, 0x90, note, 90}, {32, 1, 0x80, note, 0}};
+            std::vector<MidiInputEvent> events{{0, 1, 0x90, note, 90}, {32, 1, 0x80, note, 0}};
             note = std::uint8_t(40 + (note + 7) % 40);
-            audio.runCycle(64, std::move(midi));
+            audio.runCycle(64, std::move(events));
         }
     });
     for (int round = 0; round < 40; ++round) {

@@ -31,7 +31,6 @@ TEST_F(HostStartup, firstLaunchGivesEightEmptySlotsOnChannelsOneToEightAndTheDef
         EXPECT_FALSE(s.muted.get());
         EXPECT_FALSE(s.sourceUID.get());
         EXPECT_EQ(s.status.get(), SlotStatus::empty());
-        EXPECT_EQ(s.host, &h);
     }
     EXPECT_EQ(h.bufferSize.get(), 256);
     EXPECT_FLOAT_EQ(h.masterVolume.get(), 0.8f);
@@ -45,6 +44,12 @@ TEST_F(HostStartup, firstLaunchGivesEightEmptySlotsOnChannelsOneToEightAndTheDef
     EXPECT_EQ(h.keyboard().keyboardChannel.get(), 1);
     EXPECT_EQ(h.keyboard().keyboardOctave.get(), 4);
     EXPECT_EQ(h.keyboard().keyboardVelocity.get(), 100);
+    // Every slot reports its changes to this host (a level assignment saves the configuration).
+    for (int i = 0; i < 8; ++i) {
+        int writes = prefs.writes;
+        h.slot(i).setMuted(false);
+        EXPECT_GT(prefs.writes, writes) << i;
+    }
 }
 
 TEST_F(HostStartup, keyboardChannelIsTakenOnlyInRangeAndTheSwitchWhenStored) {
@@ -214,7 +219,7 @@ TEST_F(HostStartup, quittingWhileRunningSavesSoundsAndConfigurationAndExitsWithZ
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "slot-1.plist"));
     EXPECT_GE(prefs.flushes, 1);
     // Quitting unloads nothing.
-    EXPECT_TRUE(h.slot(0).unit);
+    EXPECT_TRUE(h.slot(0).unit());
     auto configs = decodeSlotConfigs([&] {
         auto d = *prefs.data("slots");
         return std::string(d.begin(), d.end());

@@ -42,7 +42,7 @@ TEST_F(InvalidSound, aPluginThatOutputsNanIsSilencedResetAndSaysSoOnceWhileTheOt
                        "wyciszono i wyzerowano"));
 
     // The status is set once; a plug-in that does it again is silenced and reset again.
-    h.slot(0).status.set(SlotStatus::running());
+    h.slot(0).setStatus(SlotStatus::running());
     sineIn(0)->setInvalidSample(std::numeric_limits<float>::infinity());
     audio.runCycle(256);
     loop.advance(0.2);

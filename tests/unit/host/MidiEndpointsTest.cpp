@@ -9,7 +9,7 @@ using namespace tessiro::test;
 
 namespace {
 
-class MidiEndpoints : public HostFixture {
+class MidiEndpointsTest : public HostFixture {
 protected:
     static SimMidiEndpoint endpoint(std::optional<std::int32_t> uid,
                                     std::optional<std::string> name, int connectStatus = 0) {
@@ -19,7 +19,7 @@ protected:
 
 } // namespace
 
-TEST_F(MidiEndpoints, namelessEndpointsGetNumberedNamesInBothLanguages) {
+TEST_F(MidiEndpointsTest, namelessEndpointsGetNumberedNamesInBothLanguages) {
     midi.scriptedSources = {endpoint(11, "Keys"), endpoint(12, "Pads"), endpoint(13, {})};
     midi.scriptedDestinations = {endpoint(21, "Synth"), endpoint({}, {})};
     auto& h = make();
@@ -34,7 +34,7 @@ TEST_F(MidiEndpoints, namelessEndpointsGetNumberedNamesInBothLanguages) {
     EXPECT_EQ(h.midiDestinations.get()[1].name, "Wyjście MIDI 2");
 }
 
-TEST_F(MidiEndpoints, aSourceThatFailsToConnectIsSkippedAndTheNextKeepsItsTag) {
+TEST_F(MidiEndpointsTest, aSourceThatFailsToConnectIsSkippedAndTheNextKeepsItsTag) {
     midi.scriptedSources = {endpoint(11, "Broken", -1), endpoint(12, "Keys")};
     make();
     ASSERT_EQ(midi.connections.size(), 1u);
@@ -42,7 +42,7 @@ TEST_F(MidiEndpoints, aSourceThatFailsToConnectIsSkippedAndTheNextKeepsItsTag) {
     EXPECT_EQ(midi.connections[0].tag, 2);
 }
 
-TEST_F(MidiEndpoints, clientAndPortFailuresAreReportedOnTheStatusLine) {
+TEST_F(MidiEndpointsTest, clientAndPortFailuresAreReportedOnTheStatusLine) {
     midi.clientStatus = -304;
     midi.scriptedSources = {endpoint(11, "Keys")};
     auto& h = make();
@@ -57,7 +57,7 @@ TEST_F(MidiEndpoints, clientAndPortFailuresAreReportedOnTheStatusLine) {
     EXPECT_TRUE(midi.connections.empty());
 }
 
-TEST_F(MidiEndpoints, aSetupChangeRelistsAndReconnectsSoAnAllInputsSlotPlaysTheNewKeyboard) {
+TEST_F(MidiEndpointsTest, aSetupChangeRelistsAndReconnectsSoAnAllInputsSlotPlaysTheNewKeyboard) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     startAndLoad();
@@ -73,7 +73,7 @@ TEST_F(MidiEndpoints, aSetupChangeRelistsAndReconnectsSoAnAllInputsSlotPlaysTheN
     EXPECT_EQ(received[0].bytes[0], 0x90);
 }
 
-TEST_F(MidiEndpoints, aSlotBoundToASourcePlaysItAgainAfterReplugging) {
+TEST_F(MidiEndpointsTest, aSlotBoundToASourcePlaysItAgainAfterReplugging) {
     midi.scriptedSources = {endpoint(11, "Pads"), endpoint(55, "Keys")};
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
@@ -91,7 +91,7 @@ TEST_F(MidiEndpoints, aSlotBoundToASourcePlaysItAgainAfterReplugging) {
     EXPECT_EQ(sineIn(0)->receivedMidi()[0].bytes[1], 62);
 }
 
-TEST_F(MidiEndpoints, activityFlashesLightTheDotsForAFractionOfASecond) {
+TEST_F(MidiEndpointsTest, activityFlashesLightTheDotsForAFractionOfASecond) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     startAndLoad();
@@ -104,7 +104,7 @@ TEST_F(MidiEndpoints, activityFlashesLightTheDotsForAFractionOfASecond) {
     EXPECT_FALSE(h.slot(0).meter.midi.get());
 }
 
-TEST_F(MidiEndpoints, holdOffWhileCallbacksAreSuppressedStillReleasesTheHeldNotes) {
+TEST_F(MidiEndpointsTest, holdOffWhileCallbacksAreSuppressedStillReleasesTheHeldNotes) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     startAndLoad();
@@ -112,9 +112,9 @@ TEST_F(MidiEndpoints, holdOffWhileCallbacksAreSuppressedStillReleasesTheHeldNote
     audio.runCycle(64, {{0, 1, 0x90, 60, 100}, {10, 1, 0x80, 60, 0}});
     ASSERT_EQ(sineIn(0)->receivedMidi().size(), 1u); // the release was swallowed
 
-    h.slot(0).suppressCallbacks = true;
+    h.slot(0).setSuppressCallbacks(true);
     h.slot(0).setHold(false);
-    h.slot(0).suppressCallbacks = false;
+    h.slot(0).setSuppressCallbacks(false);
     audio.runCycle(64);
     auto received = sineIn(0)->receivedMidi();
     ASSERT_EQ(received.size(), 2u);
@@ -122,13 +122,13 @@ TEST_F(MidiEndpoints, holdOffWhileCallbacksAreSuppressedStillReleasesTheHeldNote
     EXPECT_EQ(received[1].bytes[1], 60);
 }
 
-TEST_F(MidiEndpoints, unloadingASlotOnHoldReleasesItsNotesToTheInstrumentThatHoldsThem) {
+TEST_F(MidiEndpointsTest, unloadingASlotOnHoldReleasesItsNotesToTheInstrumentThatHoldsThem) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     startAndLoad();
     h.slot(0).setHold(true);
     audio.runCycle(64, {{0, 1, 0x90, 64, 100}, {10, 1, 0x80, 64, 0}});
-    auto held = h.slot(0).unit;
+    auto held = h.slot(0).unit();
     auto* sine = sineIn(0);
 
     std::atomic<bool> done{false};

@@ -9,10 +9,10 @@ using namespace tessiro;
 using namespace tessiro::test;
 
 namespace {
-class PluginLoading : public HostFixture {};
+class PluginLoadingTest : public HostFixture {};
 } // namespace
 
-TEST_F(PluginLoading, aCompletionArrivingAfterThePluginChangedIsDropped) {
+TEST_F(PluginLoadingTest, aCompletionArrivingAfterThePluginChangedIsDropped) {
     auto slow = component(0x534C4F57, "Acme", "Slow");
     plugins.addInstrument(slow, SimPluginBehaviour::answeringLater());
     auto& h = make();
@@ -23,15 +23,15 @@ TEST_F(PluginLoading, aCompletionArrivingAfterThePluginChangedIsDropped) {
     h.slot(0).setPluginID(idOf(piano));
     loop.runPending();
     ASSERT_EQ(h.slot(0).status.get(), SlotStatus::running());
-    auto* attached = h.slot(0).unit.get();
+    auto* attached = h.slot(0).unit().get();
 
     plugins.completePending();
     loop.runPending();
-    EXPECT_EQ(h.slot(0).unit.get(), attached);
+    EXPECT_EQ(h.slot(0).unit().get(), attached);
     EXPECT_EQ(h.slot(0).loadedName.get(), "Acme: Piano");
 }
 
-TEST_F(PluginLoading, stoppingWhileLoadingLeavesTheSlotIdleAndDropsTheLateInstance) {
+TEST_F(PluginLoadingTest, stoppingWhileLoadingLeavesTheSlotIdleAndDropsTheLateInstance) {
     auto slow = component(0x534C4F57, "Acme", "Slow");
     plugins.addInstrument(slow, SimPluginBehaviour::answeringLater());
     auto& h = make();
@@ -41,11 +41,11 @@ TEST_F(PluginLoading, stoppingWhileLoadingLeavesTheSlotIdleAndDropsTheLateInstan
     EXPECT_EQ(h.slot(1).status.get(), SlotStatus::idle());
     plugins.completePending();
     loop.runPending();
-    EXPECT_FALSE(h.slot(1).unit);
+    EXPECT_FALSE(h.slot(1).unit());
     EXPECT_EQ(h.slot(1).status.get(), SlotStatus::idle());
 }
 
-TEST_F(PluginLoading, anInProcessFailureIsRetriedOutOfProcessWithTheTwoDiagnosticLines) {
+TEST_F(PluginLoadingTest, anInProcessFailureIsRetriedOutOfProcessWithTheTwoDiagnosticLines) {
     auto flaky = component(0x464C4B59, "Acme", "Flaky");
     plugins.addInstrument(flaky, SimPluginBehaviour::failingInProcess());
     auto& h = make();
@@ -59,7 +59,7 @@ TEST_F(PluginLoading, anInProcessFailureIsRetriedOutOfProcessWithTheTwoDiagnosti
     EXPECT_TRUE(plugins.requests()[1].outOfProcess);
 }
 
-TEST_F(PluginLoading, failingEverywhereShowsTheErrorOrAGenericText) {
+TEST_F(PluginLoadingTest, failingEverywhereShowsTheErrorOrAGenericText) {
     auto broken = component(0x42524B4E, "Acme", "Broken");
     auto silent = component(0x534C4E54, "Acme", "Silent");
     plugins.addInstrument(broken, SimPluginBehaviour::failingEverywhere("Bundle is damaged"));
@@ -75,23 +75,23 @@ TEST_F(PluginLoading, failingEverywhereShowsTheErrorOrAGenericText) {
     EXPECT_TRUE(logged("Slot 1: błąd ładowania Bundle is damaged"));
 }
 
-TEST_F(PluginLoading, inASandboxAPluginThatIsNotSandboxSafeGoesOutOfProcessAtOnce) {
+TEST_F(PluginLoadingTest, inASandboxAPluginThatIsNotSandboxSafeGoesOutOfProcessAtOnce) {
     auto unsafe = component(0x554E5346, "Acme", "Unsafe");
     unsafe.sandboxSafe = false;
     plugins.addInstrument(unsafe);
-    TessiroManager::setSandboxedForTesting(true);
+    Catalogue::setSandboxedForTesting(true);
     auto& h = make();
     h.slot(0).setPluginID(idOf(unsafe));
     h.slot(1).setPluginID(idOf(piano));
     startAndLoad();
-    TessiroManager::setSandboxedForTesting(std::nullopt);
+    Catalogue::setSandboxedForTesting(std::nullopt);
     ASSERT_EQ(plugins.requests().size(), 2u);
     EXPECT_TRUE(plugins.requests()[0].outOfProcess);
     EXPECT_FALSE(plugins.requests()[1].outOfProcess);
     EXPECT_TRUE(logged("Piaskownica (sandbox): WŁĄCZONA"));
 }
 
-TEST_F(PluginLoading, aPluginThatRefusesTheStreamFormatStillPlaysWithALine) {
+TEST_F(PluginLoadingTest, aPluginThatRefusesTheStreamFormatStillPlaysWithALine) {
     auto picky = component(0x5049434B, "Acme", "Picky");
     plugins.addInstrument(picky, SimPluginBehaviour::refusingFormat());
     auto& h = make();
@@ -101,7 +101,7 @@ TEST_F(PluginLoading, aPluginThatRefusesTheStreamFormatStillPlaysWithALine) {
     EXPECT_TRUE(logged("Slot 1: wtyczka nie przyjęła 48000.0 Hz – mikser przeliczy"));
 }
 
-TEST_F(PluginLoading, stateFilesAreNumberedFromOneAndDeletedWhenThePluginChanges) {
+TEST_F(PluginLoadingTest, stateFilesAreNumberedFromOneAndDeletedWhenThePluginChanges) {
     auto& h = make();
     h.slot(2).setPluginID(idOf(piano));
     startAndLoad();
@@ -117,7 +117,7 @@ TEST_F(PluginLoading, stateFilesAreNumberedFromOneAndDeletedWhenThePluginChanges
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(PluginLoading, anUninstalledPluginKeepsItsIdentifierAndStateFile) {
+TEST_F(PluginLoadingTest, anUninstalledPluginKeepsItsIdentifierAndStateFile) {
     auto gone = component(0x474F4E45, "Acme", "Gone");
     auto& first = make();
     (void)first;
@@ -145,7 +145,7 @@ TEST_F(PluginLoading, anUninstalledPluginKeepsItsIdentifierAndStateFile) {
     (void)again;
 }
 
-TEST_F(PluginLoading, whenTheRetryFailsTooTheSlotShowsBothReasons) {
+TEST_F(PluginLoadingTest, whenTheRetryFailsTooTheSlotShowsBothReasons) {
     auto needy = component(0x4E454544, "Acme", "Needy");
     SimPluginBehaviour behaviour = SimPluginBehaviour::failingEverywhere("Needs feature X");
     behaviour.outOfProcessError = "Out-of-process hosting is not available yet";
@@ -157,7 +157,8 @@ TEST_F(PluginLoading, whenTheRetryFailsTooTheSlotShowsBothReasons) {
               SlotStatus::failed("Needs feature X – Out-of-process hosting is not available yet"));
 }
 
-TEST_F(PluginLoading, aSlotSetToRunInItsOwnProcessMovesThereWithItsSoundAndThePreferenceMovesAll) {
+TEST_F(PluginLoadingTest,
+       aSlotSetToRunInItsOwnProcessMovesThereWithItsSoundAndThePreferenceMovesAll) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     h.slot(1).setPluginID(idOf(piano));
@@ -175,12 +176,12 @@ TEST_F(PluginLoading, aSlotSetToRunInItsOwnProcessMovesThereWithItsSoundAndThePr
     EXPECT_EQ(sineIn(0)->tuning(), -30) << "the move lost the sound";
     EXPECT_TRUE(h.slot(0).config().ownProcess);
 
-    // Every other loaded plug-in follows the preference; slot 1 is there already.
+    // Every other loaded plug-in follows the preference; slot 0 is there already.
     h.setAllInOwnProcess(true);
     loop.runPending();
     ASSERT_EQ(plugins.requests().size(), 4u);
     EXPECT_TRUE(plugins.requests()[3].outOfProcess);
-    EXPECT_TRUE(prefs.boolean(TessiroManager::allInOwnProcessKey));
+    EXPECT_TRUE(prefs.boolean(PluginLoading::allInOwnProcessKey));
     h.stop();
     startAndLoad();
     ASSERT_EQ(plugins.requests().size(), 6u);

@@ -14,7 +14,7 @@ using namespace tessiro::test;
 
 namespace {
 
-class SetupOperations : public HostFixture {
+class SetupOperationsTest : public HostFixture {
 protected:
     SetupFile setupWith(std::string name,
                         std::vector<std::pair<SlotConfig, std::optional<PlistDictionary>>> slots) {
@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(SetupOperations, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefaultName) {
+TEST_F(SetupOperationsTest, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefaultName) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     h.clickSetup(4);
@@ -53,7 +53,7 @@ TEST_F(SetupOperations, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheDefau
     EXPECT_FALSE(h.setupNames.get()[4]);
 }
 
-TEST_F(SetupOperations, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesTheDefault) {
+TEST_F(SetupOperationsTest, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesTheDefault) {
     auto& h = make();
     dialogs.nameAnswers.push_back("  Gig  ");
     h.saveSelectedSetup();
@@ -75,7 +75,7 @@ TEST_F(SetupOperations, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesThe
     EXPECT_EQ(dialogs.asked[2].informative, "Zastąpi zapisany zestaw „Gig”.");
 }
 
-TEST_F(SetupOperations, loadingWhileStoppedSetsEverySlotAndAsksToStart) {
+TEST_F(SetupOperationsTest, loadingWhileStoppedSetsEverySlotAndAsksToStart) {
     auto& h = make();
     ASSERT_TRUE(writeSetup(dir.path(), 2,
                            setupWith("Trio", {{pianoOn(1, -3.5f), PlistDictionary{{"level", 0.1}}},
@@ -108,7 +108,7 @@ TEST_F(SetupOperations, loadingWhileStoppedSetsEverySlotAndAsksToStart) {
     EXPECT_TRUE(h.setupModified.get());
 }
 
-TEST_F(SetupOperations, theSamePluginInTheSameSlotOnlyChangesItsSoundWithoutANewInstance) {
+TEST_F(SetupOperationsTest, theSamePluginInTheSameSlotOnlyChangesItsSoundWithoutANewInstance) {
     auto& h = make();
     ASSERT_TRUE(writeSetup(dir.path(), 0,
                            setupWith("Soft", {{pianoOn(1), PlistDictionary{{"level", 0.1}}},
@@ -142,7 +142,7 @@ TEST_F(SetupOperations, theSamePluginInTheSameSlotOnlyChangesItsSoundWithoutANew
     EXPECT_EQ(h.slot(1).status.get(), SlotStatus::empty());
 }
 
-TEST_F(SetupOperations, anUnreadableSetupIsReportedAndChangesNothing) {
+TEST_F(SetupOperationsTest, anUnreadableSetupIsReportedAndChangesNothing) {
     auto& h = make();
     std::filesystem::create_directories(setupFolder(dir.path()));
     std::ofstream(setupFile(dir.path(), 5)) << "{\"name\":\"x\",\"slots\":[{\"config\":{}}]}";
@@ -153,7 +153,7 @@ TEST_F(SetupOperations, anUnreadableSetupIsReportedAndChangesNothing) {
     EXPECT_FALSE(h.activeSetup.get());
 }
 
-TEST_F(SetupOperations, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsIt) {
+TEST_F(SetupOperationsTest, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsIt) {
     auto& h = make();
     dialogs.nameAnswers.push_back("First");
     h.saveSelectedSetup();
@@ -181,7 +181,7 @@ TEST_F(SetupOperations, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsIt) {
     EXPECT_FALSE(std::filesystem::exists(setupFile(dir.path(), 0)));
 }
 
-TEST_F(SetupOperations, deletingAnotherSetupLeavesTheActiveOneAlone) {
+TEST_F(SetupOperationsTest, deletingAnotherSetupLeavesTheActiveOneAlone) {
     auto& h = make();
     dialogs.nameAnswers = {"A", "B"};
     h.saveSelectedSetup();
@@ -192,7 +192,7 @@ TEST_F(SetupOperations, deletingAnotherSetupLeavesTheActiveOneAlone) {
     EXPECT_EQ(h.activeSetup.get(), 1);
 }
 
-TEST_F(SetupOperations, aFailedSaveReportsTheErrorAndChangesNoName) {
+TEST_F(SetupOperationsTest, aFailedSaveReportsTheErrorAndChangesNoName) {
     auto& h = make();
     // A file where the folder should be.
     std::ofstream(dir.path() / "Zestawy") << "in the way";
@@ -203,7 +203,7 @@ TEST_F(SetupOperations, aFailedSaveReportsTheErrorAndChangesNoName) {
     EXPECT_FALSE(h.activeSetup.get());
 }
 
-TEST_F(SetupOperations, savedFilesCarryTheRunningSoundAndReadBack) {
+TEST_F(SetupOperationsTest, savedFilesCarryTheRunningSoundAndReadBack) {
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     h.slot(0).setSourceUID(keyboardSourceUID);
@@ -218,7 +218,7 @@ TEST_F(SetupOperations, savedFilesCarryTheRunningSoundAndReadBack) {
     ASSERT_TRUE(file->slots[0].state);
     EXPECT_EQ(*file->slots[0].state->at("level").get<double>(), 0.42);
     // Saving does not change the slot's kept sound.
-    EXPECT_FALSE(h.slot(0).savedState);
+    EXPECT_FALSE(h.slot(0).savedState());
     // The file is in the canonical form: decoding and encoding again gives the same bytes.
     auto bytes = readWholeFile(setupFile(dir.path(), 0));
     ASSERT_TRUE(bytes);
@@ -227,7 +227,7 @@ TEST_F(SetupOperations, savedFilesCarryTheRunningSoundAndReadBack) {
     EXPECT_EQ(text.find(' '), std::string::npos);
 }
 
-TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder) {
+TEST_F(SetupOperationsTest, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder) {
     // Find a state whose base64 text holds a "/".
     std::string base64;
     PlistDictionary state;
@@ -263,14 +263,14 @@ TEST_F(SetupOperations, aSetupWrittenByHandLoadsWithEitherSlashAndAnyMemberOrder
     EXPECT_EQ(h.setupNames.get()[7], "By hand");
     h.clickSetup(7);
     EXPECT_EQ(h.statusMessage.get(), "Setup 8: By hand – click Start");
-    EXPECT_EQ(h.slot(0).savedState, state);
-    EXPECT_EQ(h.slot(1).savedState, state);
+    EXPECT_EQ(h.slot(0).savedState(), state);
+    EXPECT_EQ(h.slot(1).savedState(), state);
     EXPECT_TRUE(h.slot(1).muted.get());
     EXPECT_EQ(h.slot(1).sourceUID.get(), keyboardSourceUID);
     EXPECT_EQ(h.slot(0).gainDb.get(), -3.5f);
 }
 
-TEST_F(SetupOperations, aDamagedPlaceSaysSoAndSavingOverItKeepsTheDamagedFileAside) {
+TEST_F(SetupOperationsTest, aDamagedPlaceSaysSoAndSavingOverItKeepsTheDamagedFileAside) {
     const std::string damaged = R"({"name":"Gig","slots":[{"config":{"pluginID":)";
     std::filesystem::create_directories(setupFolder(dir.path()));
     ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 2), damaged));
@@ -301,7 +301,7 @@ TEST_F(SetupOperations, aDamagedPlaceSaysSoAndSavingOverItKeepsTheDamagedFileAsi
     EXPECT_EQ(std::string(kept->begin(), kept->end()), damaged);
 }
 
-TEST_F(SetupOperations,
+TEST_F(SetupOperationsTest,
        renameAndDeleteInAReadOnlyFolderSayTheyFailedAndLeaveTheButtonsAsTheDiskIs) {
     ASSERT_TRUE(writeSetup(dir.path(), 0, {"Old", {}}));
     prefs.setInt("activeSetup", 0);

@@ -15,12 +15,12 @@ TEST_F(SlotModel, choosingAPluginWhileStoppedClearsTheSoundSavesAndDeletesTheSta
     auto& h = make();
     h.activeSetup.set(2);
     auto& s = h.slot(3);
-    s.savedState = PlistDictionary{{"level", 0.3}};
+    s.setSavedState(PlistDictionary{{"level", 0.3}});
     std::ofstream(dir.path() / "slot-4.plist") << "old";
     int writes = prefs.writes;
 
     s.setPluginID(idOf(piano));
-    EXPECT_FALSE(s.savedState);
+    EXPECT_FALSE(s.savedState());
     EXPECT_EQ(s.status.get(), SlotStatus::idle());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "slot-4.plist"));
     EXPECT_GT(prefs.writes, writes);
@@ -31,10 +31,10 @@ TEST_F(SlotModel, assigningThePluginItAlreadyHasDoesNothing) {
     auto& h = make();
     auto& s = h.slot(0);
     s.setPluginID(idOf(piano));
-    s.savedState = PlistDictionary{{"level", 0.3}};
+    s.setSavedState(PlistDictionary{{"level", 0.3}});
     int writes = prefs.writes;
     s.setPluginID(idOf(piano));
-    EXPECT_TRUE(s.savedState);
+    EXPECT_TRUE(s.savedState());
     EXPECT_EQ(prefs.writes, writes);
 }
 
@@ -55,11 +55,11 @@ TEST_F(SlotModel, changesWhileCallbacksAreSuppressedReachNothing) {
     h.activeSetup.set(0);
     auto& s = h.slot(1);
     int writes = prefs.writes;
-    s.suppressCallbacks = true;
+    s.setSuppressCallbacks(true);
     s.setChannel(12);
     s.setGainDb(-3);
     s.setPluginID(idOf(organ));
-    s.suppressCallbacks = false;
+    s.setSuppressCallbacks(false);
     EXPECT_EQ(prefs.writes, writes);
     EXPECT_FALSE(h.setupModified.get());
     EXPECT_EQ(s.channel.get(), 12);
@@ -87,10 +87,10 @@ TEST_F(SlotModel, muteIsMinusNinetySixDecibelsOnARunningSlotAndUnmuteRestoresThe
     auto& h = make();
     h.slot(0).setPluginID(idOf(piano));
     startAndLoad();
-    ASSERT_TRUE(h.slot(0).unit);
+    ASSERT_TRUE(h.slot(0).unit());
     std::vector<MidiInputEvent> on{{0, 1, 0x90, 69, 127}};
-    auto peakAfter = [&](std::vector<MidiInputEvent> midi) {
-        audio.runCycle(256, std::move(midi));
+    auto peakAfter = [&](std::vector<MidiInputEvent> events) {
+        audio.runCycle(256, std::move(events));
         audio.runCycle(256);
         float peak = 0;
         for (float v : audio.outputLeft())
@@ -103,4 +103,27 @@ TEST_F(SlotModel, muteIsMinusNinetySixDecibelsOnARunningSlotAndUnmuteRestoresThe
     EXPECT_LT(peakAfter({}), loud * 1e-4f);
     h.slot(0).setMuted(false);
     EXPECT_NEAR(peakAfter({}), loud, loud * 0.05f);
+}
+
+TEST_F(SlotModel, valuesNoSlotCanHoldAreRefusedAndReachNothing) {
+    auto& h = make();
+    auto& s = h.slot(2);
+    int told = 0;
+    auto listener = s.changed.connect([&](InstrumentSlot::Change) { ++told; });
+    int writes = prefs.writes;
+    s.setChannel(17);
+    s.setChannel(-1);
+    s.setGainDb(std::nanf(""));
+    s.setGainDb(INFINITY);
+    s.setExtChannels({-1, false});
+    EXPECT_EQ(s.channel.get(), 3);
+    EXPECT_EQ(s.gainDb.get(), 0.0f);
+    EXPECT_EQ(s.extChannels.get(), (ExtChannels{0, true}));
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(prefs.writes, writes);
+    // The ends of the range are values like any other.
+    s.setChannel(16);
+    s.setChannel(0);
+    EXPECT_EQ(s.channel.get(), 0);
+    EXPECT_EQ(told, 2);
 }

@@ -2,7 +2,7 @@
 
 #include "backends/sim/SimClock.h"
 #include "platform/SharedTypes.h"
-#include "unit/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "util/Diagnostics.h"
 
 #include <gtest/gtest.h>

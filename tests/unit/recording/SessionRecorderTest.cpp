@@ -134,39 +134,40 @@ TEST_F(RecordingTest, MixStemsAndMidiShareOneStartAndLength) {
     ASSERT_TRUE(recorder().isRecording.get());
     EXPECT_EQ(host->statusMessage.get(), "Recording: " + session().filename().string());
     play(1.0);
-    host->forwardFromKeyboard(0x90, 69, 100);
+    host->midi().forwardFromKeyboard(0x90, 69, 100);
     play(9.0);
     // A slot that starts sounding 10 s in.
     host->slot(1).setPluginID(idOf(organ));
     loop.runPending();
-    ASSERT_TRUE(host->slot(1).unit);
-    host->forwardFromKeyboard(0x91, 72, 100);
+    ASSERT_TRUE(host->slot(1).unit());
+    host->midi().forwardFromKeyboard(0x91, 72, 100);
     play(2.0);
     stopAndFinish();
 
     EXPECT_EQ(filesIn(session()),
               (std::vector<std::filesystem::path>{"1 – Piano.mid", "1 – Piano.wav", "2 – Organ.mid",
                                                   "2 – Organ.wav", "Mix.wav"}));
-    WavContents mix = wav("Mix.wav"), piano = wav("1 – Piano.wav"), organ = wav("2 – Organ.wav");
+    WavContents mix = wav("Mix.wav"), pianoStem = wav("1 – Piano.wav"),
+                organStem = wav("2 – Organ.wav");
     EXPECT_EQ(mix.channels, 2);
     EXPECT_EQ(mix.sampleRate, 48000);
     EXPECT_EQ(mix.formatTag, 0xFFFE);
     EXPECT_EQ(mix.bitsPerSample, 32);
     EXPECT_NEAR(double(mix.frames()), 12 * rate, cycleFrames);
-    EXPECT_EQ(piano.frames(), mix.frames());
-    EXPECT_EQ(organ.frames(), mix.frames());
+    EXPECT_EQ(pianoStem.frames(), mix.frames());
+    EXPECT_EQ(organStem.frames(), mix.frames());
 
     // The stems are the mix's own parts, sample for sample.
     std::int64_t mismatches = 0;
     for (std::int64_t f = 0; f < mix.frames(); ++f) {
         for (int c = 0; c < 2; ++c)
-            mismatches += mix.at(f, c) != piano.at(f, c) + organ.at(f, c);
+            mismatches += mix.at(f, c) != pianoStem.at(f, c) + organStem.at(f, c);
     }
     EXPECT_EQ(mismatches, 0);
 
     // The organ's stem is silent for its first 10 s; each MIDI file's note lines up with its
     // stem's onset within a cycle.
-    std::int64_t pianoOnset = firstSound(piano), organOnset = firstSound(organ);
+    std::int64_t pianoOnset = firstSound(pianoStem), organOnset = firstSound(organStem);
     EXPECT_NEAR(double(pianoOnset), 1 * rate, cycleFrames);
     EXPECT_GE(organOnset, std::int64_t(10 * rate));
     EXPECT_NEAR(firstNoteOnSeconds(session() / "1 – Piano.mid", 120) * rate, double(pianoOnset),
@@ -193,7 +194,7 @@ TEST_F(RecordingTest, theMidiFilesCarryTheTransportTempoOnlyWhileSyncIsOn) {
         host->transport().setSyncEnabled(sync);
         loop.runPending();
         host->toggleRecording();
-        host->forwardFromKeyboard(0x90, 69, 100);
+        host->midi().forwardFromKeyboard(0x90, 69, 100);
         play(0.5);
         stopAndFinish();
         EXPECT_NEAR(tempoIn(session() / "1 – Piano.mid"), sync ? 90 : 120, 0.01) << sync;
@@ -208,9 +209,9 @@ TEST_F(RecordingTest, StoppingTheHostEndsTheRecordingAndKeepsItsFiles) {
     EXPECT_FALSE(recorder().isRecording.get());
     loop.advance(0.4);
     waitUntilFinished();
-    WavContents mix = wav("Mix.wav"), piano = wav("1 – Piano.wav");
+    WavContents mix = wav("Mix.wav"), pianoStem = wav("1 – Piano.wav");
     EXPECT_NEAR(double(mix.frames()), 2 * rate, cycleFrames);
-    EXPECT_EQ(piano.frames(), mix.frames());
+    EXPECT_EQ(pianoStem.frames(), mix.frames());
     EXPECT_EQ(host->statusMessage.get(),
               "Saved 0:02 – " + session().filename().string() + " (audio files: 2)");
 }
@@ -261,7 +262,7 @@ TEST_F(RecordingTest, StemsOffWritesOnlyTheMixAndMidi) {
     recorder().setRecordStems(false);
     EXPECT_FALSE(prefs.boolean("recStems"));
     host->toggleRecording();
-    host->forwardFromKeyboard(0x90, 60, 100);
+    host->midi().forwardFromKeyboard(0x90, 60, 100);
     play(1.0);
     stopAndFinish();
     EXPECT_EQ(filesIn(session()), (std::vector<std::filesystem::path>{"1 – Piano.mid", "Mix.wav"}));
@@ -340,10 +341,10 @@ TEST_F(RecordingTest, ADiskThatCannotKeepUpEndsTheSessionInsteadOfLeavingAHole) 
     waitUntilFinished();
     EXPECT_EQ(host->statusMessage.get(),
               "Recording interrupted: the disk is not keeping up with the recording");
-    WavContents mix = wav("Mix.wav"), piano = wav("1 – Piano.wav");
+    WavContents mix = wav("Mix.wav"), pianoStem = wav("1 – Piano.wav");
     EXPECT_GT(mix.frames(), std::int64_t((SessionRecorder::bufferSeconds - 1) * rate));
     EXPECT_LE(mix.frames(), std::int64_t(SessionRecorder::bufferSeconds * rate));
-    EXPECT_EQ(piano.frames(), mix.frames());
+    EXPECT_EQ(pianoStem.frames(), mix.frames());
 }
 
 TEST_F(RecordingTest, AFullDiskInterruptsTheSessionAndKeepsReadableFiles) {

@@ -1,4 +1,4 @@
-#include "unit/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -71,7 +71,7 @@ protected:
     }
 
     std::string idOf(const PluginComponent& c) const {
-        return TessiroManager::pluginIdentifier(c.type, c.subtype, c.manufacturer);
+        return Catalogue::pluginIdentifier(c.type, c.subtype, c.manufacturer);
     }
 
     // Starts the host and lets every instrument arrive.
@@ -85,7 +85,7 @@ protected:
     }
 
     SineInstrument* sineIn(int slot) {
-        auto* s = host->slot(slot).unit.get();
+        auto* s = host->slot(slot).unit().get();
         return dynamic_cast<SineInstrument*>(s);
     }
 

@@ -1,5 +1,5 @@
 #include "transport/TransportClock.h"
-#include "unit/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "unit/support/HostFixture.h"
 
 #include <atomic>

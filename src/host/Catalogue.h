@@ -1,0 +1,35 @@
+#pragma once
+
+#include "host/PluginInfo.h"
+#include "util/Signal.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessiro {
+
+struct Platform;
+
+// Owns the list of installed instrument plug-ins, sorted by name, and the process-wide
+// sandbox decision. Main thread.
+class Catalogue {
+public:
+    explicit Catalogue(const Platform& platform) : platform_(platform) {}
+
+    Observable<std::vector<PluginInfo>> plugins;
+
+    void scanPlugins();
+
+    static bool isSandboxed();
+    static bool decideSandboxed(const char* appSandboxContainerID, const char* flatpakID);
+    static void setSandboxedForTesting(std::optional<bool> sandboxed);
+    static std::string pluginIdentifier(std::uint32_t type, std::uint32_t subtype,
+                                        std::uint32_t manufacturer);
+
+private:
+    const Platform& platform_;
+};
+
+} // namespace tessiro

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "host/InstrumentSlot.h"
+#include "host/InvalidSoundWatch.h"
+#include "platform/MainLoop.h"
+#include "util/Lifetime.h"
+#include "util/Signal.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tessiro {
+
+class AudioEngine;
+class DeviceLists;
+class LoadMonitor;
+class MidiEndpoints;
+class SessionRecorder;
+class TransportClock;
+struct Platform;
+struct TapBlock;
+
+// Owns the audio engine while it runs: starting and stopping it (with the load monitor, and
+// ending a recording), the buffer size (kept under "buffer") and the latency it gives, the
+// master volume ("volume"), restarts after configuration changes, and the slot meters fed by
+// the taps, which feed the recorder too; plug-ins that put out invalid sound are reset at the
+// meter tick. Main thread, except tapped().
+class EngineLifecycle {
+public:
+    EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
+                    MidiEndpoints& midi, LoadMonitor& load, TransportClock& transport,
+                    SessionRecorder& recorder, std::function<void(const std::string&)> report);
+    ~EngineLifecycle();
+    EngineLifecycle(const EngineLifecycle&) = delete;
+    EngineLifecycle& operator=(const EngineLifecycle&) = delete;
+
+    Observable<bool> isRunning{false};
+    Observable<int> bufferSize{256};
+    Observable<float> masterVolume{0.8f};
+    // Told when something a view computes (latencyText) may have changed.
+    Signal<> changed;
+    // After the engine started (the slots load then), and before it stops (they unload).
+    Signal<> started;
+    Signal<> stopping;
+
+    void start();
+    void stop();
+    std::string latencyText() const;
+    void setBufferSize(int frames);
+    void setMasterVolume(float volume); // acts on every assignment
+    void applyBufferSize();
+    void setBufferSizeOn(std::uint32_t device);
+    int actualBufferSize() const;
+    void updateMeters();
+    void handleConfigurationChange();
+    // The audio system's configuration-change notification (main thread).
+    void configurationChanged();
+
+    // The engine while running; absent otherwise.
+    AudioEngine* engine() { return engine_.get(); }
+    // The rate of the selected output device (48 kHz when it tells none).
+    double outputSampleRate() const;
+    void setSlotGain(int id, float db);
+    // The slot's gain stage from its level and mute, while it is in the engine.
+    void applyGain(const InstrumentSlot& slot);
+    // A slot that leaves the engine starts its next meter from silence.
+    void clearPeak(int id);
+
+private:
+    void tapped(const TapBlock& block); // tap thread
+    void startOutboxTimer();
+    void stopTimers();
+    double deviceSampleRate(std::uint32_t device) const;
+
+    const Platform& platform_;
+    const Slots& slots_;
+    DeviceLists& devices_;
+    MidiEndpoints& midi_;
+    LoadMonitor& load_;
+    TransportClock& transport_;
+    SessionRecorder& recorder_;
+    std::function<void(const std::string&)> report_;
+    Lifetime life_;
+    Connection outputWatch_;
+    std::unique_ptr<AudioEngine> engine_;
+    InvalidSoundWatch invalidSound_;
+
+    double lastStart_ = -1e300;
+    TaskId restartWork_ = 0;
+    std::vector<double> recentRestarts_;
+    TaskId meterTimer_ = 0;
+    TaskId outboxTimer_ = 0;
+    bool sumNode_ = false;
+
+    std::mutex lock_; // guards peaks_ (written by the tap thread)
+    std::array<float, 8> peaks_{};
+};
+
+} // namespace tessiro

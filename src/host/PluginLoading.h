@@ -1,0 +1,71 @@
+#pragma once
+
+#include "host/InstrumentSlot.h"
+#include "host/PluginInfo.h"
+#include "util/Lifetime.h"
+#include "util/PlistValue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessiro {
+
+class Catalogue;
+class CrashRecovery;
+class EngineLifecycle;
+class MidiEndpoints;
+class PluginInstance;
+class TransportClock;
+struct Platform;
+
+// Puts instruments into the running engine and takes them out, and keeps their sounds: the
+// instantiation of each slot's plug-in (with its load token), in this process or in one of its
+// own, and the slot state files in the state folder. Main thread.
+class PluginLoading {
+public:
+    PluginLoading(const Platform& platform, const Slots& slots, const Catalogue& catalogue,
+                  EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport,
+                  CrashRecovery& crashRecovery);
+
+    void load(InstrumentSlot& slot);
+    void unload(InstrumentSlot& slot, bool saveState);
+    // Every slot that holds a plug-in, after the engine started.
+    void loadAll();
+    // Every slot, keeping the sounds on disk, before the engine stops.
+    void unloadAll();
+    // The slot's plug-in was chosen anew: its old sound goes, and it loads when running.
+    void slotPluginChanged(InstrumentSlot& slot);
+    // The slot's "Run in its own process" changed: a loaded plug-in moves, keeping its sound.
+    void slotProcessChanged(InstrumentSlot& slot);
+    // The preference to run every plug-in in its own process.
+    static constexpr const char* allInOwnProcessKey = "pluginsInOwnProcess";
+    bool allInOwnProcess() const;
+    void setAllInOwnProcess(bool on);
+    void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
+                     std::int64_t token, std::optional<std::string> inProcessError = {});
+    void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
+                bool outOfProcess);
+    // The full state of the slot's running instance, for a document.
+    std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
+
+    void saveStatesToDisk();
+    void loadStatesFromDisk();
+    void removeStateFile(int id);
+    const std::filesystem::path& stateFolder() const;
+    std::filesystem::path stateFile(int id) const;
+
+private:
+    const Platform& platform_;
+    const Slots& slots_;
+    const Catalogue& catalogue_;
+    EngineLifecycle& lifecycle_;
+    MidiEndpoints& midi_;
+    TransportClock& transport_;
+    CrashRecovery& crashRecovery_;
+    Lifetime life_;
+};
+
+} // namespace tessiro

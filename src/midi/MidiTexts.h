@@ -1,0 +1,9 @@
+#pragma once
+
+#include "util/Lang.h"
+
+namespace tessiro::midiTexts {
+
+inline constexpr Text velocity{"velocity", "dynamika"};
+
+} // namespace tessiro::midiTexts
