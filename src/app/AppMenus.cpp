@@ -1,5 +1,6 @@
 #include "app/AppMenus.h"
 
+#include "host/TessiroManager.h"
 #include "ui/Credits.h"
 #include "ui/MainWindow.h"
 #include "ui/QtStrings.h"
@@ -21,6 +22,16 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
     QObject::connect(about, &QAction::triggered, &window,
                      [&window] { Credits::showAboutPanel(&window); });
     new UpdateMenuItems(*app, updates);
+    app->addSeparator();
+    QAction* ownProcess = app->addAction(qs(uiTexts::allInOwnProcess));
+    ownProcess->setCheckable(true);
+    // The host comes with the window's first showing: the tick is read when the menu opens.
+    QObject::connect(app, &QMenu::aboutToShow, ownProcess, [&window, ownProcess] {
+        ownProcess->setChecked(window.host() && window.host()->allInOwnProcess());
+    });
+    QObject::connect(ownProcess, &QAction::triggered, &window, [&window](bool on) {
+        if (window.host()) window.host()->setAllInOwnProcess(on);
+    });
     app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);

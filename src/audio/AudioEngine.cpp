@@ -48,7 +48,7 @@ struct AudioEngine::Impl {
     void renderBlock(const RenderPlan* current, const AudioCycle& cycle, std::uint32_t offset,
                      std::uint32_t frames) noexcept;
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
-                    std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
+                    bool paused, std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
     void tapLoop();
     bool drainTaps();
     // Returns once a cycle under way has ended; false, with the line written, when it does not
@@ -307,6 +307,14 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
 
     std::fill_n(sumLeft.begin(), frames, 0.f);
     std::fill_n(sumRight.begin(), frames, 0.f);
+    // Instruments in their own process start first and render on other cores meanwhile.
+    std::array<bool, slotCount> paused{};
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        paused[i] = slots[i]->pauseDepth.load() > 0;
+        if (current->slots[i].source && !paused[i]) {
+            current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
+        }
+    }
     for (std::size_t i = 0; i < slotCount; ++i) {
         SlotRenderState& state = *slots[i];
         const RenderPlan::Slot& entry = current->slots[i];
@@ -314,7 +322,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             state.playingAttachment = 0;
             continue;
         }
-        renderSlot(state, entry, frames, sampleTime, hostTime);
+        renderSlot(state, entry, frames, paused[i], sampleTime, hostTime);
         for (std::uint32_t f = 0; f < frames; ++f) {
             sumLeft[f] += state.left[f];
             sumRight[f] += state.right[f];
@@ -337,7 +345,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
 
 // Render thread: never blocks or allocates.
 void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
-                                   std::uint32_t frames, std::int64_t sampleTime,
+                                   std::uint32_t frames, bool paused, std::int64_t sampleTime,
                                    std::uint64_t hostTime) noexcept {
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
@@ -350,7 +358,7 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
     // A gain meant for another attachment (the plan is a cycle behind or ahead) is not used.
     float target = current ? published.gain : state.appliedGain;
 
-    if (state.pauseDepth.load() > 0) {
+    if (paused) {
         std::fill_n(state.left.begin(), frames, 0.f);
         std::fill_n(state.right.begin(), frames, 0.f);
     } else {

@@ -18,6 +18,9 @@ inline constexpr Text deviceSet{" (device set ", " (urządzenie ustawiło "};
 inline constexpr Text noAudioInput{"No audio input", "Brak wejścia audio"};
 inline constexpr Text invalidSound{"Plug-in output invalid sound – silenced and reset",
                                    "Wtyczka wydała nieprawidłowy dźwięk – wyciszono i wyzerowano"};
+inline constexpr Text pluginCrashedRestarting{"Plug-in crashed – restarting",
+                                              "Wtyczka uległa awarii – ponowne uruchamianie"};
+inline constexpr Text pluginCrashed{"Plug-in crashed", "Wtyczka uległa awarii"};
 inline constexpr Text midiErrorClient{"MIDI error (client): ", "Błąd MIDI (klient): "};
 inline constexpr Text midiErrorPort{"MIDI error (port): ", "Błąd MIDI (port): "};
 inline constexpr Text sourceFallback{"Source ", "Źródło "};

@@ -9,7 +9,7 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
       sourceUID_(config.sourceUID), gainDb_(config.gainDb), muted_(config.muted),
       extDeviceUID_(config.extDeviceUID),
       extChannels_(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
-      midiOutUID_(config.midiOutUID),
+      midiOutUID_(config.midiOutUID), ownProcess_(config.ownProcess),
       status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()) {}
 
 SlotConfig InstrumentSlot::config() const {
@@ -23,6 +23,7 @@ SlotConfig InstrumentSlot::config() const {
     c.extFirst = extChannels.get().first;
     c.extStereo = extChannels.get().stereo;
     c.midiOutUID = midiOutUID;
+    c.ownProcess = ownProcess;
     return c;
 }
 
@@ -48,6 +49,10 @@ void InstrumentSlot::setSourceUID(std::optional<std::int32_t> value) {
 
 void InstrumentSlot::setMidiOutUID(std::optional<std::int32_t> value) {
     if (midiOutUID_.set(value)) tell(Change::routing);
+}
+
+void InstrumentSlot::setOwnProcess(bool value) {
+    if (ownProcess_.set(value)) tell(Change::process);
 }
 
 void InstrumentSlot::setGainDb(float value) {

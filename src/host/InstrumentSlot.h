@@ -19,8 +19,8 @@ namespace tessiro {
 class ExtCapture;
 
 // One of the eight rows as a model: what it plays, its MIDI input and channel, level, mute,
-// hold and EXT IN choices; its status, meter and saved sound; the instrument while loaded.
-// Setters check the value, store it and tell `changed` what kind of thing changed; the host
+// hold, EXT IN and own-process choices; its status, meter and saved sound; the instrument while
+// loaded. Setters check the value, store it and tell `changed` what kind of thing changed; the host
 // listens and reacts. Reading goes through the observables. Main thread only.
 class InstrumentSlot {
 public:
@@ -29,6 +29,7 @@ public:
         routing, // channel, sourceUID or midiOutUID changed
         level,   // gainDb or muted assigned, changed or not
         ext,     // extDeviceUID or extChannels changed
+        process, // ownProcess changed
         hold,    // hold changed; told even while changes are suppressed
     };
 
@@ -48,6 +49,7 @@ public:
     const Observable<std::optional<std::string>>& extDeviceUID = extDeviceUID_;
     const Observable<ExtChannels>& extChannels = extChannels_;
     const Observable<std::optional<std::int32_t>>& midiOutUID = midiOutUID_;
+    const Observable<bool>& ownProcess = ownProcess_; // "Run in its own process"
     const Observable<bool>& showExtSettings = showExtSettings_;
     const Observable<SlotStatus>& status = status_;
     const Observable<std::string>& loadedName = loadedName_;
@@ -61,6 +63,7 @@ public:
     void setExtDeviceUID(std::optional<std::string> value);
     void setExtChannels(ExtChannels value); // a negative first channel is refused
     void setMidiOutUID(std::optional<std::int32_t> value);
+    void setOwnProcess(bool value);
     void setHold(bool value);
     void setShowExtSettings(bool value) { showExtSettings_.set(value); }
     void setStatus(SlotStatus value) { status_.set(std::move(value)); }
@@ -107,6 +110,7 @@ private:
     Observable<std::optional<std::string>> extDeviceUID_;
     Observable<ExtChannels> extChannels_;
     Observable<std::optional<std::int32_t>> midiOutUID_;
+    Observable<bool> ownProcess_;
     Observable<bool> showExtSettings_{false};
     Observable<SlotStatus> status_;
     Observable<std::string> loadedName_;

@@ -2,6 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "host/Catalogue.h"
+#include "host/CrashRecovery.h"
 #include "host/EngineLifecycle.h"
 #include "host/ExtLoading.h"
 #include "host/HostTexts.h"
@@ -11,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/PluginHost.h"
 #include "platform/PluginTexts.h"
+#include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "transport/TransportClock.h"
 #include "util/AtomicFile.h"
@@ -41,9 +43,10 @@ std::string slotLabel(const InstrumentSlot& slot) {
 
 PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              const Catalogue& catalogue, EngineLifecycle& lifecycle,
-                             MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext)
+                             MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext,
+                             CrashRecovery& crashRecovery)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport), ext_(ext) {}
+      transport_(transport), ext_(ext), crashRecovery_(crashRecovery) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -90,7 +93,8 @@ void PluginLoading::load(InstrumentSlot& slot) {
     }
     std::int64_t token = slot.nextLoadToken();
     slot.setStatus(SlotStatus::loading());
-    bool outOfProcess = Catalogue::isSandboxed() && !info->sandboxSafe;
+    bool outOfProcess = (Catalogue::isSandboxed() && !info->sandboxSafe) || slot.ownProcess.get() ||
+                        allInOwnProcess();
     instantiate(*info, slot, outOfProcess, token);
 }
 
@@ -145,6 +149,7 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
                    " Hz – mikser przeliczy");
     }
     engine->attach(slot.id, unit, slot.effectiveGainDb());
+    crashRecovery_.watch(slot, unit);
     slot.setUnit(unit);
     lifecycle_.applyGain(slot);
     slot.setLoadedName(name);
@@ -187,6 +192,29 @@ void PluginLoading::slotPluginChanged(InstrumentSlot& slot) {
         load(slot);
     } else {
         slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+    }
+}
+
+void PluginLoading::slotProcessChanged(InstrumentSlot& slot) {
+    if (!lifecycle_.isRunning || slot.pluginID.get().empty() ||
+        slot.pluginID.get() == extInPluginID)
+        return;
+    if (slot.unit()) slot.setSavedState(captureState(slot));
+    load(slot);
+}
+
+bool PluginLoading::allInOwnProcess() const {
+    return platform_.preferences.boolean(allInOwnProcessKey);
+}
+
+void PluginLoading::setAllInOwnProcess(bool on) {
+    if (on == allInOwnProcess()) return;
+    platform_.preferences.setBool(allInOwnProcessKey, on);
+    if (!lifecycle_.isRunning) return;
+    for (auto& s : slots_) {
+        if (!s->unit() || s->ownProcess.get()) continue;
+        s->setSavedState(captureState(*s));
+        load(*s);
     }
 }
 

@@ -15,6 +15,7 @@
 namespace tessiro {
 
 class Catalogue;
+class CrashRecovery;
 class EngineLifecycle;
 class ExtLoading;
 class MidiEndpoints;
@@ -24,12 +25,13 @@ struct Platform;
 
 // Puts instruments into the running engine and takes them out, and keeps their sounds: the
 // instantiation of each slot's plug-in (with its load token; EXT IN slots go to ExtLoading),
-// and the slot state files in the state folder. Main thread.
+// in this process or in one of its own, and the slot state files in the state folder. Main
+// thread.
 class PluginLoading {
 public:
     PluginLoading(const Platform& platform, const Slots& slots, const Catalogue& catalogue,
                   EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport,
-                  ExtLoading& ext);
+                  ExtLoading& ext, CrashRecovery& crashRecovery);
 
     void load(InstrumentSlot& slot);
     void unload(InstrumentSlot& slot, bool saveState);
@@ -41,6 +43,12 @@ public:
     void unloadAll();
     // The slot's plug-in was chosen anew: its old sound goes, and it loads when running.
     void slotPluginChanged(InstrumentSlot& slot);
+    // The slot's "Run in its own process" changed: a loaded plug-in moves, keeping its sound.
+    void slotProcessChanged(InstrumentSlot& slot);
+    // The preference to run every plug-in in its own process.
+    static constexpr const char* allInOwnProcessKey = "pluginsInOwnProcess";
+    bool allInOwnProcess() const;
+    void setAllInOwnProcess(bool on);
     void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
                      std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
@@ -62,6 +70,7 @@ private:
     MidiEndpoints& midi_;
     TransportClock& transport_;
     ExtLoading& ext_;
+    CrashRecovery& crashRecovery_;
     Lifetime life_;
 };
 

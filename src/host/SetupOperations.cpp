@@ -101,8 +101,9 @@ void SetupOperations::loadSetup(int index) {
             config = setup->slots[i].config;
             state = setup->slots[i].state;
         }
-        const bool samePlugin =
-            lifecycle_.isRunning && s->unit() && s->pluginID.get() == config.pluginID;
+        const bool samePlugin = lifecycle_.isRunning && s->unit() &&
+                                s->pluginID.get() == config.pluginID &&
+                                s->ownProcess.get() == config.ownProcess;
 
         s->setSuppressCallbacks(true);
         s->setPluginID(config.pluginID);
@@ -113,6 +114,7 @@ void SetupOperations::loadSetup(int index) {
         s->setExtDeviceUID(config.extDeviceUID);
         s->setExtChannels({config.extFirst.value_or(0), config.extStereo.value_or(true)});
         s->setMidiOutUID(config.midiOutUID);
+        s->setOwnProcess(config.ownProcess);
         s->setSuppressCallbacks(false);
 
         lifecycle_.applyGain(*s);

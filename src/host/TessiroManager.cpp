@@ -40,7 +40,10 @@ TessiroManager::TessiroManager(Platform platform)
       lifecycle_(platform_, slots_, devices_, midi_, load_, transport_, *recorder_,
                  [this](const std::string& text) { report(text); }),
       extLoading_(platform_, devices_, lifecycle_, midi_, *recorder_, [this] { saveConfig(); }),
-      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_, extLoading_),
+      crashRecovery_(platform_.mainLoop, platform_.clock,
+                     [this](InstrumentSlot& s) { loading_.unload(s, true); }),
+      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_, extLoading_,
+               crashRecovery_),
       setups_(
           platform_, slots_, lifecycle_, loading_, midi_,
           [this](const std::string& text) { report(text); }, [this] { saveConfig(); }),
@@ -223,6 +226,11 @@ void TessiroManager::slotChanged(InstrumentSlot& slot, InstrumentSlot::Change ch
         return;
     case Change::ext:
         slotExtChanged(slot);
+        return;
+    case Change::process:
+        markSetupModified();
+        saveConfig();
+        loading_.slotProcessChanged(slot);
         return;
     case Change::hold:
         setHold(slot.id, slot.hold);

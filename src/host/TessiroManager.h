@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Catalogue.h"
+#include "host/CrashRecovery.h"
 #include "host/DeviceInfo.h"
 #include "host/DeviceLists.h"
 #include "host/EngineLifecycle.h"
@@ -37,8 +38,8 @@ class SessionRecorder;
 // "slots"), the computer keyboard's preferences and the companions created with it (the
 // session recorder, the load monitor), and composes the owners of everything else: the
 // catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in and EXT IN
-// loading, the setups and the plug-in windows. The observables views use are the owners' own,
-// named here; the operations pass on to the owner that holds them. Main thread.
+// loading, crash recovery, the setups and the plug-in windows. The observables views use are the
+// owners' own, named here; the operations pass on to the owner that holds them. Main thread.
 class TessiroManager {
 public:
     explicit TessiroManager(Platform platform);
@@ -59,6 +60,7 @@ private:
     MidiEndpoints midi_;
     EngineLifecycle lifecycle_;
     ExtLoading extLoading_;
+    CrashRecovery crashRecovery_;
     PluginLoading loading_;
     SetupOperations setups_;
     ComputerKeyboard keyboard_;
@@ -124,6 +126,8 @@ public:
     void slotExtChanged(InstrumentSlot& slot);
     void showWindow(InstrumentSlot& slot) { windows_.showWindow(slot); }
     void closeWindow(InstrumentSlot& slot) { windows_.closeWindow(slot.id); }
+    bool allInOwnProcess() const { return loading_.allInOwnProcess(); }
+    void setAllInOwnProcess(bool on) { loading_.setAllInOwnProcess(on); }
     void refreshOutputDevices() { devices_.refreshOutputDevices(); }
     void refreshInputDevices() { devices_.refreshInputDevices(); }
     std::optional<std::string> defaultInputUID() const { return devices_.defaultInputUID(); }

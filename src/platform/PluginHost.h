@@ -68,6 +68,18 @@ public:
 
     // Main thread: what the plug-in window edits; null when the instance offers nothing.
     virtual PluginEditor* editor() { return nullptr; }
+
+    // Render thread: an instance that renders elsewhere starts on the next render() of that
+    // many frames now, so that it runs while the other slots render. Never blocks.
+    virtual void beginRender(std::uint32_t frames) noexcept { (void)frames; }
+
+    // Out of process only. `handler` runs on any thread when the process died or stopped
+    // answering and was ended, with a line for the diagnostics; the instance is silent since.
+    using FailureHandler = std::function<void(std::string reason)>;
+    virtual void setFailureHandler(FailureHandler handler) { (void)handler; }
+    // Out of process only, main thread: starts a new process with the last sound the instance
+    // knew; `done` runs on any thread, true once it plays again.
+    virtual void restart(std::function<void(bool ok)> done) { done(false); }
 };
 
 class PluginHost {

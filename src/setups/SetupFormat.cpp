@@ -28,6 +28,8 @@ void writeConfig(JsonWriter& w, const SlotConfig& c) {
     if (c.extFirst) w.key("extFirst").integer(*c.extFirst);
     if (c.extStereo) w.key("extStereo").boolean(*c.extStereo);
     if (c.midiOutUID) w.key("midiOutUID").integer(*c.midiOutUID);
+    // Written only when chosen: files of slots without it stay as they were.
+    if (c.ownProcess) w.key("ownProcess").boolean(true);
     w.endObject();
 }
 
@@ -126,6 +128,7 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     std::optional<std::int64_t> channel;
     std::optional<float> gainDb;
     std::optional<bool> muted;
+    std::optional<bool> ownProcess;
     const bool typed = readOptional(j, "pluginID", pluginID, stringOf) &&
                        readOptional(j, "channel", channel, integerOf) &&
                        readOptional(j, "gainDb", gainDb, floatOf) &&
@@ -134,13 +137,15 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
                        readOptional(j, "extDeviceUID", c.extDeviceUID, stringOf) &&
                        readOptional(j, "extFirst", c.extFirst, integerOf) &&
                        readOptional(j, "extStereo", c.extStereo, boolOf) &&
-                       readOptional(j, "midiOutUID", c.midiOutUID, int32Of);
+                       readOptional(j, "midiOutUID", c.midiOutUID, int32Of) &&
+                       readOptional(j, "ownProcess", ownProcess, boolOf);
     if (!typed || !pluginID || !channel || !gainDb || !muted) return {};
     c.pluginID = std::move(*pluginID);
     c.channel = clamp("channel", *channel, std::int64_t(0), maximumChannel);
     c.gainDb = clamp("gainDb", *gainDb, minimumGainDb, maximumGainDb);
     c.muted = *muted;
     if (c.extFirst) c.extFirst = clamp("extFirst", *c.extFirst, std::int64_t(0), maximumExtFirst);
+    c.ownProcess = ownProcess.value_or(false);
     return c;
 }
 

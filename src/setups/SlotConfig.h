@@ -24,6 +24,7 @@ struct SlotConfig {
     std::optional<std::int64_t> extFirst;
     std::optional<bool> extStereo;
     std::optional<std::int32_t> midiOutUID;
+    bool ownProcess = false; // the plug-in runs in a process of its own
 
     bool operator==(const SlotConfig&) const = default;
 };

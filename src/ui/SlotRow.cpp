@@ -16,6 +16,7 @@
 #include "ui/ToggleBinding.h"
 #include "ui/UiTexts.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -79,12 +80,14 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     addPickers(*row);
     addLevel(*row);
     addControls(*row);
+    addMenu();
     observeSlot();
 
     showPlugin();
     showInput();
     channel_->setChannel(int(slot.channel.get()));
     showLevel();
+    ownProcess_->setChecked(slot.ownProcess.get());
     showStatus();
     showSettingsButton();
 }
@@ -204,6 +207,14 @@ void SlotRow::addControls(QHBoxLayout& row) {
     controls->addWidget(clear_);
 }
 
+void SlotRow::addMenu() {
+    ownProcess_ = new QAction(qs(uiTexts::runInOwnProcess), this);
+    ownProcess_->setCheckable(true);
+    addAction(ownProcess_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(ownProcess_, &QAction::triggered, this, [this](bool on) { slot_.setOwnProcess(on); });
+}
+
 void SlotRow::observeSlot() {
     observers_.push_back(slot_.pluginID.observe([this](const std::string&) {
         showPlugin();
@@ -215,6 +226,8 @@ void SlotRow::observeSlot() {
     observers_.push_back(
         slot_.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
     observers_.push_back(slot_.gainDb.observe([this](float) { showLevel(); }));
+    observers_.push_back(
+        slot_.ownProcess.observe([this](bool on) { ownProcess_->setChecked(on); }));
     observers_.push_back(slot_.status.observe([this](const SlotStatus&) { showStatus(); }));
     observers_.push_back(
         slot_.showExtSettings.observe([this](bool open) { showExtSettings(open); }));

@@ -100,6 +100,9 @@ inline constexpr Text ideaAndConcept{"Idea and concept", "Pomysł i koncepcja"};
 inline constexpr Text aboutApp{"About Orlo Tessiro", "O programie Orlo Tessiro"};
 inline constexpr Text userGuideMenu{"Orlo Tessiro User Guide", "Instrukcja Orlo Tessiro"};
 inline constexpr Text quitApp{"Quit Orlo Tessiro", "Zakończ Orlo Tessiro"};
+inline constexpr Text runInOwnProcess{"Run in its own process", "Uruchamiaj we własnym procesie"};
+inline constexpr Text allInOwnProcess{"Run Every Plug-in in Its Own Process",
+                                      "Uruchamiaj każdą wtyczkę we własnym procesie"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
 
 // Help window.

@@ -275,3 +275,34 @@ TEST_F(PluginLoadingTest, aMutedSlotIsNeverHeardAtFullLevelWhileItsPlugInArrives
     renderThread.join();
     EXPECT_LT(loudest.load(), 1e-3f);
 }
+
+TEST_F(PluginLoadingTest,
+       aSlotSetToRunInItsOwnProcessMovesThereWithItsSoundAndThePreferenceMovesAll) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    h.slot(1).setPluginID(idOf(piano));
+    startAndLoad();
+    ASSERT_EQ(plugins.requests().size(), 2u);
+    EXPECT_FALSE(plugins.requests()[0].outOfProcess);
+    sineIn(0)->setTuning(-30);
+
+    h.slot(0).setOwnProcess(true);
+    loop.runPending();
+    ASSERT_EQ(plugins.requests().size(), 3u);
+    EXPECT_TRUE(plugins.requests()[2].outOfProcess);
+    EXPECT_EQ(h.slot(0).status.get(), SlotStatus::running());
+    ASSERT_TRUE(sineIn(0));
+    EXPECT_EQ(sineIn(0)->tuning(), -30) << "the move lost the sound";
+    EXPECT_TRUE(h.slot(0).config().ownProcess);
+
+    // Every other loaded plug-in follows the preference; slot 0 is there already.
+    h.setAllInOwnProcess(true);
+    loop.runPending();
+    ASSERT_EQ(plugins.requests().size(), 4u);
+    EXPECT_TRUE(plugins.requests()[3].outOfProcess);
+    EXPECT_TRUE(prefs.boolean(PluginLoading::allInOwnProcessKey));
+    h.stop();
+    startAndLoad();
+    ASSERT_EQ(plugins.requests().size(), 6u);
+    EXPECT_TRUE(plugins.requests()[4].outOfProcess && plugins.requests()[5].outOfProcess);
+}
