@@ -50,7 +50,7 @@ public:
 
 private:
     struct Services {
-        Services(MainLoop& loop, Preferences& preferences, const std::string& clientName);
+        Services(MainLoop& loop, Preferences& userPreferences, const std::string& clientName);
         Preferences& preferences;
         JackBackend jack;
         JackAudioSystem audio;
