@@ -7,11 +7,15 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
     libjack-jackd2-dev liblilv-dev libserd-dev lilv-utils lv2-dev libsuil-dev libplist-dev
     nlohmann-json3-dev libsndfile1-dev libreaderwriterqueue-dev liblo-dev
-    qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 mda-lv2 xvfb xauth fonts-dejavu-core
     dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
+    # An instrument with its own X11 editor, for the plug-in window test under Xvfb.
+    dpf-plugins-lv2
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
+    # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.
+    dbus at-spi2-core python3-gi gir1.2-glib-2.0
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.
     ca-certificates libssl3
 )

@@ -5,8 +5,9 @@
 
 namespace tessiro {
 
-AppHost::Services::Services(MainLoop& loop, Preferences& preferences, const std::string& clientName)
-    : preferences(preferences), jack(loop, clientName), audio(jack), midi(jack) {}
+AppHost::Services::Services(MainLoop& loop, Preferences& userPreferences,
+                            const std::string& clientName)
+    : preferences(userPreferences), jack(loop, clientName), audio(jack), midi(jack) {}
 
 AppHost::AppHost(MainLoop& loop, Clock& clock, Lv2PluginHost& plugins, Dialogs& dialogs,
                  Desktop& desktop, std::function<void(int status)> exitProcess,
@@ -49,6 +50,7 @@ TessiroManager& AppHost::make(const FileLocations& files, const std::string& cli
                       exitProcess_,
                       &process_,
                       files.recordingsFolder};
+    platform.editorWindows = editorWindows;
     owned_ = std::make_unique<TessiroManager>(platform);
     host_ = owned_.get();
     // Once whoever made the host has started it and follows its changes; a missing setup

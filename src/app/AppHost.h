@@ -43,12 +43,14 @@ public:
     // than to a session (the update check): the host's very store when it runs on the XDG
     // files, never a second one on the same file.
     Preferences& userPreferences();
+    // Makes the plug-in windows of a host made after this is set; none without a window.
+    EditorWindows* editorWindows = nullptr;
     // The host wherever it lives; null before make().
     TessiroManager* host() const { return host_; }
 
 private:
     struct Services {
-        Services(MainLoop& loop, Preferences& preferences, const std::string& clientName);
+        Services(MainLoop& loop, Preferences& userPreferences, const std::string& clientName);
         Preferences& preferences;
         JackBackend jack;
         JackAudioSystem audio;

@@ -1,5 +1,6 @@
 #include "app/AppMenus.h"
 
+#include "host/TessiroManager.h"
 #include "ui/Credits.h"
 #include "ui/MainWindow.h"
 #include "ui/QtStrings.h"
@@ -22,6 +23,16 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
                      [&window] { Credits::showAboutPanel(&window); });
     new UpdateMenuItems(*app, updates);
     app->addSeparator();
+    QAction* ownProcess = app->addAction(qs(uiTexts::allInOwnProcess));
+    ownProcess->setCheckable(true);
+    // The host comes with the window's first showing: the tick is read when the menu opens.
+    QObject::connect(app, &QMenu::aboutToShow, ownProcess, [&window, ownProcess] {
+        ownProcess->setChecked(window.host() && window.host()->allInOwnProcess());
+    });
+    QObject::connect(ownProcess, &QAction::triggered, &window, [&window](bool on) {
+        if (window.host()) window.host()->setAllInOwnProcess(on);
+    });
+    app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
@@ -30,9 +41,9 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
 
     QMenu* help = bar->addMenu(qs(uiTexts::helpMenu));
     QAction* guide = help->addAction(qs(uiTexts::userGuideMenu));
-    // "?" is Shift+/ on most layouts; both spellings reach the same command.
-    guide->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question),
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+    // One sequence only: Qt already matches Ctrl+Shift+/ to Ctrl+? on layouts where "?" is
+    // Shift+/, and a second spelling of the same keys makes the shortcut ambiguous and dead.
+    guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
     guide->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(guide, &QAction::triggered, &window, [&window] {
         if (window.onHelp) window.onHelp();

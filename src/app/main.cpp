@@ -14,6 +14,7 @@
 #include "ui/Glyphs.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/PluginWindow.h"
 #include "ui/Theme.h"
 #include "updates/OrloUpdate.h"
 #include "updates/OrloUpdateChecker.h"
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
     Lv2PluginHost plugins;
     QtDialogs dialogs;
     QtDesktop desktop;
+    QtEditorWindows editorWindows;
     AppHost appHost(mainLoop, clock, plugins, dialogs, desktop, exitNow, command.setup);
+    appHost.editorWindows = &editorWindows;
 
     MainWindow window([&appHost] { return appHost.takeHost(); });
     HelpWindowOpener help(mainLoop, desktop);

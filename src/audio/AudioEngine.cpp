@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/FlushDenormals.h"
 #include "audio/GainStage.h"
 #include "audio/RenderPlan.h"
 #include "audio/SlotRenderState.h"
@@ -47,11 +48,12 @@ struct AudioEngine::Impl {
     void renderBlock(const RenderPlan* current, const AudioCycle& cycle, std::uint32_t offset,
                      std::uint32_t frames) noexcept;
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
-                    std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
+                    bool paused, std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
     void tapLoop();
     bool drainTaps();
-    // Returns once a cycle under way has ended; the line is written when it takes too long.
-    void waitOutCycleInFlight(const std::string& stuckLine);
+    // Returns once a cycle under way has ended; false, with the line written, when it does not
+    // end in time.
+    bool waitOutCycleInFlight(const std::string& stuckLine);
 
     AudioSystem& audio;
     MidiRouter& router;
@@ -103,14 +105,15 @@ bool AudioEngine::start(std::string& error) {
     return true;
 }
 
-void AudioEngine::stop() {
-    if (!impl_->running) return;
-    impl_->audio.stop();
+std::string AudioEngine::stop() {
+    if (!impl_->running) return {};
+    std::string failure = impl_->audio.stop();
     // The render thread is gone: the tap thread delivers what is left and ends.
     impl_->tapStopping.store(true, std::memory_order_release);
     impl_->tapThread.join();
     impl_->running = false;
     collect();
+    return failure;
 }
 
 bool AudioEngine::isRunning() const {
@@ -170,34 +173,39 @@ bool AudioEngine::takeInvalidOutput(int slot) {
     return more;
 }
 
-void AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
+bool AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
     assert(validSlot(slot));
-    if (!validSlot(slot)) return fn();
+    if (!validSlot(slot)) return false;
     auto& pauseDepth = impl_->slots[std::size_t(slot)]->pauseDepth;
     // Sequentially consistent, crossing the render thread's epoch increment and pause read:
     // either a cycle already under way is seen here (odd epoch) and waited for, or every cycle
-    // that starts later sees the pause.
+    // that starts later sees the pause. An even epoch also covers a render thread that is not
+    // cycling at all.
     pauseDepth.fetch_add(1);
-    impl_->waitOutCycleInFlight("Slot " + std::to_string(slot + 1) +
-                                ": wątek audio nie zwolnił instrumentu");
     struct Resume {
         std::atomic<int>& depth;
         ~Resume() { depth.fetch_sub(1); }
     } resume{pauseDepth};
+    if (!impl_->waitOutCycleInFlight(
+            "Slot " + std::to_string(slot + 1) +
+            ": wątek audio nie zwolnił instrumentu, zostaje obecny dźwięk"))
+        return false;
     fn();
+    return true;
 }
 
-void AudioEngine::Impl::waitOutCycleInFlight(const std::string& stuckLine) {
+bool AudioEngine::Impl::waitOutCycleInFlight(const std::string& stuckLine) {
     std::uint64_t epoch = renderEpoch.load();
-    if (epoch % 2 == 0) return;
+    if (epoch % 2 == 0) return true;
     auto deadline = std::chrono::steady_clock::now() + pauseWaitLimit;
     while (renderEpoch.load() == epoch) {
         if (std::chrono::steady_clock::now() > deadline) {
             diagnostic(stuckLine);
-            return;
+            return false;
         }
         std::this_thread::sleep_for(pauseWaitStep);
     }
+    return true;
 }
 
 int AudioEngine::addRenderObserver(RenderObserver& observer) {
@@ -266,6 +274,7 @@ void AudioEngine::setHostClock(const Clock* clock) {
 
 // Render thread: never blocks or allocates.
 void AudioEngine::render(AudioCycle& cycle) noexcept {
+    FlushDenormals flush; // for every instrument and stage of the cycle
     Impl& d = *impl_;
     d.renderEpoch.fetch_add(1); // odd: inside (see withSlotPaused)
     for (auto& entry : d.observers) {
@@ -298,6 +307,14 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
 
     std::fill_n(sumLeft.begin(), frames, 0.f);
     std::fill_n(sumRight.begin(), frames, 0.f);
+    // Instruments in their own process start first and render on other cores meanwhile.
+    std::array<bool, slotCount> paused{};
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        paused[i] = slots[i]->pauseDepth.load() > 0;
+        if (current->slots[i].source && !paused[i]) {
+            current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
+        }
+    }
     for (std::size_t i = 0; i < slotCount; ++i) {
         SlotRenderState& state = *slots[i];
         const RenderPlan::Slot& entry = current->slots[i];
@@ -305,7 +322,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             state.playingAttachment = 0;
             continue;
         }
-        renderSlot(state, entry, frames, sampleTime, hostTime);
+        renderSlot(state, entry, frames, paused[i], sampleTime, hostTime);
         for (std::uint32_t f = 0; f < frames; ++f) {
             sumLeft[f] += state.left[f];
             sumRight[f] += state.right[f];
@@ -328,7 +345,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
 
 // Render thread: never blocks or allocates.
 void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
-                                   std::uint32_t frames, std::int64_t sampleTime,
+                                   std::uint32_t frames, bool paused, std::int64_t sampleTime,
                                    std::uint64_t hostTime) noexcept {
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
@@ -341,7 +358,7 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
     // A gain meant for another attachment (the plan is a cycle behind or ahead) is not used.
     float target = current ? published.gain : state.appliedGain;
 
-    if (state.pauseDepth.load() > 0) {
+    if (paused) {
         std::fill_n(state.left.begin(), frames, 0.f);
         std::fill_n(state.right.begin(), frames, 0.f);
     } else {

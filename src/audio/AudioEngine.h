@@ -39,7 +39,9 @@ public:
 
     // Main thread.
     bool start(std::string& error);
-    void stop();
+    // Empty once stopped; else why the audio system gave up waiting for the render thread,
+    // which may then still be inside this engine: keep the engine alive.
+    std::string stop();
     bool isRunning() const;
     double sampleRate() const;
 
@@ -55,8 +57,9 @@ public:
     // because the slot's sound held NaN or infinity.
     bool takeInvalidOutput(int slot);
     // Runs fn while the render thread leaves that slot alone (silent meanwhile), e.g. to
-    // restore a state into a running instance.
-    void withSlotPaused(int slot, const std::function<void()>& fn);
+    // restore a state into a running instance. False, with fn never run, when the render thread
+    // stays inside a cycle too long to be sure it left the slot: fn never overlaps a render.
+    bool withSlotPaused(int slot, const std::function<void()>& fn);
     // Main thread: waits until a whole cycle has run after this call, so that what the main
     // thread queued for the render thread has been acted on. False when no cycle came in time
     // (the audio system is not cycling).

@@ -4,6 +4,7 @@
 #include "platform/PluginHost.h"
 #include "util/Diagnostics.h"
 #include "util/Fnv1a.h"
+#include "util/NameOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,14 +19,6 @@ constexpr std::uint32_t musicDeviceType = 0x61756D75; // 'aumu'
 
 // -1 undecided, 0 no, 1 yes.
 std::atomic<int> sandboxed{-1};
-
-// Case-insensitive, byte-wise beyond ASCII: the names are shown in this order.
-bool nameBefore(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
-    });
-}
 
 } // namespace
 

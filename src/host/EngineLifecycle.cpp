@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace tessiro {
 
@@ -136,13 +138,19 @@ void EngineLifecycle::stop() {
         restartWork_ = 0;
     }
     sumNode_ = false;
-    if (engine_) engine_->stop();
+    std::string failure = engine_ ? engine_->stop() : std::string();
     transport_.stop();
-    engine_.reset();
+    if (failure.empty()) {
+        engine_.reset();
+    } else {
+        // The render thread may still be inside the engine: it is never freed.
+        static auto* abandoned = new std::vector<std::unique_ptr<AudioEngine>>();
+        abandoned->push_back(std::move(engine_));
+    }
     load_.stop();
     midi_.drainRouter();
     isRunning.set(false);
-    report_(texts::stopped);
+    report_(failure.empty() ? texts::stopped.str() : texts::couldNotStopAudio.str() + failure);
 }
 
 void EngineLifecycle::stopTimers() {
@@ -187,6 +195,8 @@ void EngineLifecycle::applyBufferSize() {
 
 void EngineLifecycle::setBufferSizeOn(std::uint32_t device) {
     auto& audio = platform_.audio;
+    // Without a server there is nothing to ask; its status code would read as a refused size.
+    if (!audio.unavailableReason().empty()) return;
     double wanted = bufferSize;
     if (auto range = audio.bufferFrameSizeRange(device); range && range->minimum > 0) {
         wanted = std::min(range->maximum, std::max(range->minimum, wanted));
@@ -238,9 +248,11 @@ void EngineLifecycle::setMasterVolume(float volume) {
 void EngineLifecycle::configurationChanged() {
     if (!isRunning) return;
     // The engine's own start produces such notifications; but an audio system that went away
-    // meanwhile is no echo of the start.
+    // meanwhile is no echo of the start. A server may apply the requested buffer size only
+    // now (PipeWire does), so what the views compute is refreshed even for an echo.
     if (platform_.clock.uptime() - lastStart_ < 1.5 &&
         platform_.audio.unavailableReason().empty()) {
+        changed.emit();
         return;
     }
     if (restartWork_) platform_.mainLoop.cancel(restartWork_);

@@ -9,7 +9,7 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
       sourceUID_(config.sourceUID), gainDb_(config.gainDb), muted_(config.muted),
       extDeviceUID_(config.extDeviceUID),
       extChannels_(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
-      midiOutUID_(config.midiOutUID),
+      midiOutUID_(config.midiOutUID), ownProcess_(config.ownProcess),
       status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()),
       zone_(config.zone) {}
 
@@ -25,6 +25,7 @@ SlotConfig InstrumentSlot::config() const {
     c.extStereo = extChannels.get().stereo;
     c.midiOutUID = midiOutUID;
     c.zone = zone;
+    c.ownProcess = ownProcess;
     return c;
 }
 
@@ -58,6 +59,10 @@ void InstrumentSlot::setZone(KeyZone value) {
         return;
     }
     if (zone_.set(value)) tell(Change::routing);
+}
+
+void InstrumentSlot::setOwnProcess(bool value) {
+    if (ownProcess_.set(value)) tell(Change::process);
 }
 
 void InstrumentSlot::setGainDb(float value) {

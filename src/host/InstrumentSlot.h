@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/ExtChannels.h"
+#include "ext/ExtChannels.h"
 #include "host/MeterState.h"
 #include "host/SlotStatus.h"
 #include "platform/PluginHost.h"
@@ -16,9 +16,11 @@
 
 namespace tessiro {
 
+class ExtCapture;
+
 // One of the eight rows as a model: what it plays, its MIDI input and channel, level, mute,
-// hold and EXT IN choices; its status, meter and saved sound; the instrument while loaded.
-// Setters check the value, store it and tell `changed` what kind of thing changed; the host
+// hold, EXT IN and own-process choices; its status, meter and saved sound; the instrument while
+// loaded. Setters check the value, store it and tell `changed` what kind of thing changed; the host
 // listens and reacts. Reading goes through the observables. Main thread only.
 class InstrumentSlot {
 public:
@@ -27,6 +29,7 @@ public:
         routing, // channel, sourceUID, midiOutUID or zone changed
         level,   // gainDb or muted assigned, changed or not
         ext,     // extDeviceUID or extChannels changed
+        process, // ownProcess changed
         hold,    // hold changed; told even while changes are suppressed
     };
 
@@ -46,6 +49,7 @@ public:
     const Observable<std::optional<std::string>>& extDeviceUID = extDeviceUID_;
     const Observable<ExtChannels>& extChannels = extChannels_;
     const Observable<std::optional<std::int32_t>>& midiOutUID = midiOutUID_;
+    const Observable<bool>& ownProcess = ownProcess_; // "Run in its own process"
     const Observable<bool>& showExtSettings = showExtSettings_;
     const Observable<SlotStatus>& status = status_;
     const Observable<std::string>& loadedName = loadedName_;
@@ -60,6 +64,7 @@ public:
     void setExtDeviceUID(std::optional<std::string> value);
     void setExtChannels(ExtChannels value); // a negative first channel is refused
     void setMidiOutUID(std::optional<std::int32_t> value);
+    void setOwnProcess(bool value);
     void setHold(bool value);
     void
     setZone(KeyZone value); // a range outside 0-127, reversed, or a transpose past 48 is refused
@@ -78,6 +83,9 @@ public:
     const std::shared_ptr<PluginInstance>& extNode() const { return extNode_; }
     void setUnit(std::shared_ptr<PluginInstance> unit) { unit_ = std::move(unit); }
     void setExtNode(std::shared_ptr<PluginInstance> node) { extNode_ = std::move(node); }
+    // The input capture that feeds the EXT IN source, while loaded.
+    const std::shared_ptr<ExtCapture>& extCapture() const { return extCapture_; }
+    void setExtCapture(std::shared_ptr<ExtCapture> capture) { extCapture_ = std::move(capture); }
     // The slot's gain stage is in the engine exactly while an instrument is.
     bool gainNode() const { return unit_ || extNode_; }
     // The gain the stage should have: -96 dB when muted.
@@ -105,6 +113,7 @@ private:
     Observable<std::optional<std::string>> extDeviceUID_;
     Observable<ExtChannels> extChannels_;
     Observable<std::optional<std::int32_t>> midiOutUID_;
+    Observable<bool> ownProcess_;
     Observable<bool> showExtSettings_{false};
     Observable<SlotStatus> status_;
     Observable<std::string> loadedName_;
@@ -113,6 +122,7 @@ private:
 
     std::shared_ptr<PluginInstance> unit_;
     std::shared_ptr<PluginInstance> extNode_;
+    std::shared_ptr<ExtCapture> extCapture_;
     std::optional<PlistDictionary> savedState_;
     std::int64_t loadToken_ = 0;
 };

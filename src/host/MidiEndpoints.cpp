@@ -1,6 +1,7 @@
 #include "host/MidiEndpoints.h"
 
 #include "host/HostTexts.h"
+#include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/MidiSystem.h"
 #include "platform/Platform.h"
@@ -19,9 +20,18 @@ MidiEndpoints::MidiEndpoints(const Platform& platform, const Slots& slots,
       report_(std::move(report)), router_(platform_.clock),
       flasher_(platform_.mainLoop, [this](int index, bool lit) {
           if (auto* meter = meterForDot(index)) meter->midi.set(lit);
-      }) {}
+      }) {
+    // Device MIDI while stopped takes the keyboard's way: the dots flash, notes are traced.
+    platform_.audio.setStoppedMidiHandler(
+        [this, life = life_.token()](const MidiInputEvent& event) {
+            if (!life.lock() || rendering_()) return;
+            router_.forwardFromMainThread(event.status, event.data1, event.data2, event.sourceTag);
+            pumpRouterWhileStopped();
+        });
+}
 
 MidiEndpoints::~MidiEndpoints() {
+    platform_.audio.setStoppedMidiHandler({});
     if (midiClientStatus_ == 0) platform_.midi.dispose();
 }
 

@@ -2,7 +2,9 @@
 
 #include "audio/AudioEngine.h"
 #include "host/Catalogue.h"
+#include "host/CrashRecovery.h"
 #include "host/EngineLifecycle.h"
+#include "host/ExtLoading.h"
 #include "host/HostTexts.h"
 #include "host/MidiEndpoints.h"
 #include "host/StateFiles.h"
@@ -10,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/PluginHost.h"
 #include "platform/PluginTexts.h"
+#include "platform/Preferences.h"
 #include "platform/SharedTypes.h"
 #include "transport/TransportClock.h"
 #include "util/AtomicFile.h"
@@ -40,9 +43,10 @@ std::string slotLabel(const InstrumentSlot& slot) {
 
 PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              const Catalogue& catalogue, EngineLifecycle& lifecycle,
-                             MidiEndpoints& midi, TransportClock& transport)
+                             MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext,
+                             CrashRecovery& crashRecovery)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport) {}
+      transport_(transport), ext_(ext), crashRecovery_(crashRecovery) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -78,8 +82,7 @@ void PluginLoading::load(InstrumentSlot& slot) {
         return;
     }
     if (id == extInPluginID) {
-        // EXT IN capture comes with its own work; until then the slot says why it is silent.
-        slot.setStatus(SlotStatus::failed(texts::extInNotAvailable));
+        ext_.load(slot);
         return;
     }
     const auto& list = catalogue_.plugins.get();
@@ -90,7 +93,8 @@ void PluginLoading::load(InstrumentSlot& slot) {
     }
     std::int64_t token = slot.nextLoadToken();
     slot.setStatus(SlotStatus::loading());
-    bool outOfProcess = Catalogue::isSandboxed() && !info->sandboxSafe;
+    bool outOfProcess = (Catalogue::isSandboxed() && !info->sandboxSafe) || slot.ownProcess.get() ||
+                        allInOwnProcess();
     instantiate(*info, slot, outOfProcess, token);
 }
 
@@ -105,9 +109,11 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
         info.componentDescription, outOfProcess, rate,
         [this, life, &loop, slotId, info, outOfProcess, token, inProcessError](
             std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
-            // Any thread: only hand the result to the main thread.
-            std::shared_ptr<PluginInstance> unit(std::move(created));
-            loop.post([this, life, slotId, info, outOfProcess, token, unit, error, inProcessError] {
+            // Any thread: only hand the result to the main thread. Moved, so the task holds the
+            // one reference and the instance dies on the main thread even when nobody wants it.
+            loop.post([this, life, slotId, info, outOfProcess, token,
+                       unit = std::shared_ptr<PluginInstance>(std::move(created)), error,
+                       inProcessError] {
                 if (!life.lock()) return;
                 InstrumentSlot& s = *slots_[size_t(slotId)];
                 if (token != s.loadToken() || !lifecycle_.isRunning) return;
@@ -142,7 +148,8 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
                    " Hz – mikser przeliczy");
     }
-    engine->attach(slot.id, unit);
+    engine->attach(slot.id, unit, slot.effectiveGainDb());
+    crashRecovery_.watch(slot, unit);
     slot.setUnit(unit);
     lifecycle_.applyGain(slot);
     slot.setLoadedName(name);
@@ -160,6 +167,7 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
         if (engine && engine->isAttached(slot.id)) engine->waitForCycle(0.05);
     }
     slot.nextLoadToken();
+    unloading.emit(slot.id);
     if (slot.unit()) {
         if (saveState) slot.setSavedState(captureState(slot));
         slot.setUnit(nullptr);
@@ -169,6 +177,7 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
         slot.setExtNode(nullptr);
         midi_.rebuildMIDIRoutes();
         if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
+        ext_.unload(slot);
     }
     slot.setLoadedName("");
     slot.meter.level.set(0);
@@ -183,6 +192,29 @@ void PluginLoading::slotPluginChanged(InstrumentSlot& slot) {
         load(slot);
     } else {
         slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+    }
+}
+
+void PluginLoading::slotProcessChanged(InstrumentSlot& slot) {
+    if (!lifecycle_.isRunning || slot.pluginID.get().empty() ||
+        slot.pluginID.get() == extInPluginID)
+        return;
+    if (slot.unit()) slot.setSavedState(captureState(slot));
+    load(slot);
+}
+
+bool PluginLoading::allInOwnProcess() const {
+    return platform_.preferences.boolean(allInOwnProcessKey);
+}
+
+void PluginLoading::setAllInOwnProcess(bool on) {
+    if (on == allInOwnProcess()) return;
+    platform_.preferences.setBool(allInOwnProcessKey, on);
+    if (!lifecycle_.isRunning) return;
+    for (auto& s : slots_) {
+        if (!s->unit() || s->ownProcess.get()) continue;
+        s->setSavedState(captureState(*s));
+        load(*s);
     }
 }
 

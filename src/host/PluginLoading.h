@@ -4,6 +4,7 @@
 #include "host/PluginInfo.h"
 #include "util/Lifetime.h"
 #include "util/PlistValue.h"
+#include "util/Signal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,28 +15,40 @@
 namespace tessiro {
 
 class Catalogue;
+class CrashRecovery;
 class EngineLifecycle;
+class ExtLoading;
 class MidiEndpoints;
 class PluginInstance;
 class TransportClock;
 struct Platform;
 
 // Puts instruments into the running engine and takes them out, and keeps their sounds: the
-// instantiation of each slot's plug-in (with its load token), and the slot state files in the
-// state folder. Main thread.
+// instantiation of each slot's plug-in (with its load token; EXT IN slots go to ExtLoading),
+// in this process or in one of its own, and the slot state files in the state folder. Main
+// thread.
 class PluginLoading {
 public:
     PluginLoading(const Platform& platform, const Slots& slots, const Catalogue& catalogue,
-                  EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport);
+                  EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport,
+                  ExtLoading& ext, CrashRecovery& crashRecovery);
 
     void load(InstrumentSlot& slot);
     void unload(InstrumentSlot& slot, bool saveState);
+    // Told with the slot id as an unload begins, while the instance is still there.
+    Signal<int> unloading;
     // Every slot that holds a plug-in, after the engine started.
     void loadAll();
     // Every slot, keeping the sounds on disk, before the engine stops.
     void unloadAll();
     // The slot's plug-in was chosen anew: its old sound goes, and it loads when running.
     void slotPluginChanged(InstrumentSlot& slot);
+    // The slot's "Run in its own process" changed: a loaded plug-in moves, keeping its sound.
+    void slotProcessChanged(InstrumentSlot& slot);
+    // The preference to run every plug-in in its own process.
+    static constexpr const char* allInOwnProcessKey = "pluginsInOwnProcess";
+    bool allInOwnProcess() const;
+    void setAllInOwnProcess(bool on);
     void instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
                      std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
@@ -56,6 +69,8 @@ private:
     EngineLifecycle& lifecycle_;
     MidiEndpoints& midi_;
     TransportClock& transport_;
+    ExtLoading& ext_;
+    CrashRecovery& crashRecovery_;
     Lifetime life_;
 };
 

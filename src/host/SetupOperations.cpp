@@ -13,6 +13,7 @@
 #include "setups/SetupStore.h"
 #include "util/AtomicFile.h"
 #include "util/Lang.h"
+#include "util/Utf8.h"
 
 #include <cerrno>
 #include <system_error>
@@ -22,11 +23,7 @@ namespace tessiro {
 namespace {
 
 std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
+    return std::string(trimmedUnicodeSpace(text));
 }
 
 } // namespace
@@ -104,8 +101,9 @@ void SetupOperations::loadSetup(int index) {
             config = setup->slots[i].config;
             state = setup->slots[i].state;
         }
-        const bool samePlugin =
-            lifecycle_.isRunning && s->unit() && s->pluginID.get() == config.pluginID;
+        const bool samePlugin = lifecycle_.isRunning && s->unit() &&
+                                s->pluginID.get() == config.pluginID &&
+                                s->ownProcess.get() == config.ownProcess;
 
         s->setSuppressCallbacks(true);
         s->setPluginID(config.pluginID);
@@ -117,6 +115,7 @@ void SetupOperations::loadSetup(int index) {
         s->setExtChannels({config.extFirst.value_or(0), config.extStereo.value_or(true)});
         s->setMidiOutUID(config.midiOutUID);
         s->setZone(config.zone);
+        s->setOwnProcess(config.ownProcess);
         s->setSuppressCallbacks(false);
 
         lifecycle_.applyGain(*s);
@@ -126,8 +125,10 @@ void SetupOperations::loadSetup(int index) {
         } else if (samePlugin && s->unit()) {
             // Only the sound changes: the running instance stays, the other slots play on.
             if (state) {
-                auto unit = s->unit();
-                lifecycle_.engine()->withSlotPaused(s->id, [&] { unit->setFullState(*state); });
+                // Parsed first: the slot is paused only for applying it, not while the parse
+                // waits for another slot's loading.
+                auto apply = s->unit()->prepareFullState(*state);
+                lifecycle_.engine()->withSlotPaused(s->id, apply);
             }
         } else {
             loading_.load(*s);
@@ -199,8 +200,8 @@ void SetupOperations::renameSelectedSetup() {
     auto name = askName(texts::renameTitle.str() + std::to_string(i + 1), "", setup->name,
                         texts::renameButton);
     if (!name) return;
-    setup->name = *name;
-    if (!writeFileAtomically(setupFile(stateFolder(), i), encodeSetupFile(*setup))) {
+    // Only the name changes: every sound stays in the file byte for byte.
+    if (!renameSetup(stateFolder(), i, *name)) {
         report_(texts::couldNotRename.str() + std::generic_category().message(errno));
         return;
     }

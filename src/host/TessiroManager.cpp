@@ -39,7 +39,11 @@ TessiroManager::TessiroManager(Platform platform)
                                recorder_.get(), [this](const std::string& text) { report(text); }),
       lifecycle_(platform_, slots_, devices_, midi_, load_, transport_, *recorder_,
                  [this](const std::string& text) { report(text); }),
-      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_),
+      extLoading_(platform_, devices_, lifecycle_, midi_, *recorder_, [this] { saveConfig(); }),
+      crashRecovery_(platform_.mainLoop, platform_.clock,
+                     [this](InstrumentSlot& s) { loading_.unload(s, true); }),
+      loading_(platform_, slots_, catalogue_, lifecycle_, midi_, transport_, extLoading_,
+               crashRecovery_),
       setups_(
           platform_, slots_, lifecycle_, loading_, midi_,
           [this](const std::string& text) { report(text); }, [this] { saveConfig(); }),
@@ -77,6 +81,7 @@ TessiroManager::TessiroManager(Platform platform)
             });
         loading_.loadAll();
     }));
+    wiring_.push_back(loading_.unloading.connect([this](int id) { windows_.closeWindow(id); }));
     wiring_.push_back(lifecycle_.stopping.connect([this] {
         autosave_.stop();
         loading_.unloadAll();
@@ -234,6 +239,11 @@ void TessiroManager::slotChanged(InstrumentSlot& slot, InstrumentSlot::Change ch
     case Change::ext:
         slotExtChanged(slot);
         return;
+    case Change::process:
+        markSetupModified();
+        saveConfig();
+        loading_.slotProcessChanged(slot);
+        return;
     case Change::hold:
         setHold(slot.id, slot.hold);
         return;
@@ -246,8 +256,10 @@ void TessiroManager::slotPluginChanged(InstrumentSlot& slot) {
     loading_.slotPluginChanged(slot);
 }
 
-void TessiroManager::slotExtChanged(InstrumentSlot&) {
-    // EXT IN capture arrives with its own work; nothing to follow yet.
+void TessiroManager::slotExtChanged(InstrumentSlot& slot) {
+    markSetupModified();
+    saveConfig();
+    if (isRunning && slot.pluginID.get() == extInPluginID) load(slot);
 }
 
 } // namespace tessiro

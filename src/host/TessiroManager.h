@@ -1,15 +1,18 @@
 #pragma once
 
 #include "host/Catalogue.h"
+#include "host/CrashRecovery.h"
 #include "host/DeviceInfo.h"
 #include "host/DeviceLists.h"
 #include "host/EngineLifecycle.h"
+#include "host/ExtLoading.h"
 #include "host/InstrumentSlot.h"
 #include "host/KeyZoneLearning.h"
 #include "host/MeterState.h"
 #include "host/MidiEndpoints.h"
 #include "host/PluginInfo.h"
 #include "host/PluginLoading.h"
+#include "host/PluginWindows.h"
 #include "host/ProgramChangeSetups.h"
 #include "host/SetupOperations.h"
 #include "host/StateAutosave.h"
@@ -36,9 +39,9 @@ class SessionRecorder;
 // The one central host object. It owns the eight slots, their configurations (kept under
 // "slots"), the computer keyboard's preferences and the companions created with it (the
 // session recorder, the load monitor), and composes the owners of everything else: the
-// catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in loading and
-// the setups. The observables views use are the owners' own, named here; the
-// operations pass on to the owner that holds them. Main thread.
+// catalogue, the device lists, the MIDI endpoints, the engine lifecycle, plug-in and EXT IN
+// loading, crash recovery, the setups and the plug-in windows. The observables views use are the
+// owners' own, named here; the operations pass on to the owner that holds them. Main thread.
 class TessiroManager {
 public:
     explicit TessiroManager(Platform platform);
@@ -58,6 +61,8 @@ private:
     DeviceLists devices_;
     MidiEndpoints midi_;
     EngineLifecycle lifecycle_;
+    ExtLoading extLoading_;
+    CrashRecovery crashRecovery_;
     PluginLoading loading_;
     SetupOperations setups_;
     ProgramChangeSetups programSetups_{platform_.preferences, midi_.router()};
@@ -67,6 +72,8 @@ private:
     std::vector<Connection> wiring_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
+    // Last, so the views go before the instances they show.
+    PluginWindows windows_{platform_.editorWindows, [this] { setups_.markSetupModified(); }};
 
 public:
     // --- Observable state -----------------------------------------------------------------
@@ -106,6 +113,7 @@ public:
     SetupOperations& setups() { return setups_; }
     ProgramChangeSetups& programChangeSetups() { return programSetups_; }
     KeyZoneLearning& keyZoneLearning() { return zoneLearning_; }
+    PluginWindows& windows() { return windows_; }
 
     // --- Setters with change observers ----------------------------------------------------
     void setSelectedOutputID(std::uint32_t id) { devices_.setSelectedOutputID(id); }
@@ -122,6 +130,10 @@ public:
     void unload(InstrumentSlot& slot, bool saveState) { loading_.unload(slot, saveState); }
     void slotPluginChanged(InstrumentSlot& slot);
     void slotExtChanged(InstrumentSlot& slot);
+    void showWindow(InstrumentSlot& slot) { windows_.showWindow(slot); }
+    void closeWindow(InstrumentSlot& slot) { windows_.closeWindow(slot.id); }
+    bool allInOwnProcess() const { return loading_.allInOwnProcess(); }
+    void setAllInOwnProcess(bool on) { loading_.setAllInOwnProcess(on); }
     void refreshOutputDevices() { devices_.refreshOutputDevices(); }
     void refreshInputDevices() { devices_.refreshInputDevices(); }
     std::optional<std::string> defaultInputUID() const { return devices_.defaultInputUID(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +59,6 @@ struct AudioCycle {
     std::int64_t sampleTime = 0;           // engine sample time of the first frame
     std::uint64_t hostTime = 0;            // host ticks (Clock) of the first frame
     float* output[2] = {nullptr, nullptr}; // master left/right; the callback fills every frame
-    // Captured input channels of the EXT IN device, if any are connected this cycle.
-    const float* const* input = nullptr;
-    int inputChannels = 0;
     // MIDI received for this cycle from connected sources, in frame order.
     const MidiInputEvent* midi = nullptr;
     std::size_t midiCount = 0;
@@ -84,6 +82,41 @@ public:
     // Render thread: never blocks or allocates.
     virtual void didRender(const AudioCycle& cycle) noexcept = 0;
 };
+
+// Receives what an input stream captured.
+class InputReceiver {
+public:
+    virtual ~InputReceiver() = default;
+    // Audio input thread: never blocks or allocates. The two chosen device channels of one
+    // input buffer.
+    virtual void captured(const float* left, const float* right, std::uint32_t frames) noexcept = 0;
+};
+
+// The stream of one input device, as the device delivers it.
+struct InputFormat {
+    double sampleRate = 0;
+    int channels = 0;
+};
+
+// A capture of one input device (EXT IN). Main thread. Released, it is stopped and gone.
+class InputStream {
+public:
+    virtual ~InputStream() = default;
+    // What the device delivers: status 0, or the status of the failing query.
+    virtual int readFormat(InputFormat& format) = 0;
+    // The largest buffer the stream may deliver at once; 0 when unknown.
+    virtual std::uint32_t maximumFrames() = 0;
+    // Device channels delivered as left and right (both below the format's count) and the
+    // receiver that gets them once started: status 0, or the status of the failing call.
+    virtual int setReceiver(int leftChannel, int rightChannel, InputReceiver& receiver) = 0;
+    // Status 0 once the receiver is called for every input buffer.
+    virtual int start() = 0;
+    // Returns once the receiver is no longer called.
+    virtual void stop() = 0;
+};
+
+// Where opening an input device failed.
+enum class InputOpenFailure { noAudioSystem, creatingInput, selectingInput };
 
 // Audio devices and the output stream. Main thread unless said otherwise.
 class AudioSystem {
@@ -109,14 +142,25 @@ public:
     // Starts calling the callback on the render thread. On failure returns false with a
     // description a user understands.
     virtual bool start(RenderCallback& callback, std::string& error) = 0;
-    // Returns once the callback is no longer running and will not be called again.
-    virtual void stop() = 0;
+    // Returns once the callback is no longer running and will not be called again, with an
+    // empty text. When the callback does not leave in time, returns anyway with a description
+    // a user understands (the callback is then never called again either, but may still be
+    // inside its last cycle).
+    virtual std::string stop() = 0;
+
+    // Opens a capture of an input device, not yet started. On failure null, with the step and
+    // the status of the failing call.
+    virtual std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
+                                                   int& status) = 0;
 
     // Main thread: the configuration of the audio system or the bound device changed
     // (buffer size, sample rate, the device went away, the server shut down).
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
     // Called on a non-render thread for every overload (dropout) the system reports.
     virtual void setOverloadHandler(std::function<void()> handler) = 0;
+    // Main thread: called with each channel message a source sent while no output stream ran,
+    // which no render callback was there to take, in arrival order.
+    virtual void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) = 0;
     // Installs the observer of rendered cycles (null removes it); false when this audio system
     // offers none. Once it returns, a replaced observer is no longer called.
     virtual bool setRenderObserver(RenderObserver*) { return false; }

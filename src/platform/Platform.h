@@ -14,6 +14,7 @@ class PluginHost;
 class Dialogs;
 class Desktop;
 class ProcessInfo;
+class EditorWindows;
 
 // The services the host object is given: real ones in the application, simulated in tests.
 struct Platform {
@@ -33,6 +34,8 @@ struct Platform {
     ProcessInfo* process = nullptr;
     // Where recordings go until the user chooses a folder (defaultRecordingsFolder() when empty).
     std::filesystem::path recordingsFolder;
+    // Makes the plug-in windows; none: the window button does nothing.
+    EditorWindows* editorWindows = nullptr;
 };
 
 } // namespace tessiro

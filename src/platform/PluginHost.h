@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PluginEditor.h"
 #include "platform/Transport.h"
 #include "util/PlistValue.h"
 
@@ -44,6 +45,12 @@ public:
     virtual std::optional<PlistDictionary> fullState() = 0;
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
+    // Main thread; may overlap render(). Does the slow part of setFullState ahead (parsing,
+    // waiting for shared locks) and returns what applies the result, to be run where
+    // setFullState could. For a slot that keeps playing until the moment the sound changes.
+    virtual std::function<void()> prepareFullState(const PlistDictionary& state) {
+        return [this, state] { setFullState(state); };
+    }
     // Before the instance is attached: from now on it follows the source's tempo and position.
     // An instance that cannot follow a transport ignores it.
     virtual void connectTransport(const TransportSource& source) { (void)source; }
@@ -58,6 +65,21 @@ public:
                              std::size_t length) noexcept = 0;
     // Render thread: fills `frames` frames of both channels.
     virtual void render(std::uint32_t frames, float* left, float* right) noexcept = 0;
+
+    // Main thread: what the plug-in window edits; null when the instance offers nothing.
+    virtual PluginEditor* editor() { return nullptr; }
+
+    // Render thread: an instance that renders elsewhere starts on the next render() of that
+    // many frames now, so that it runs while the other slots render. Never blocks.
+    virtual void beginRender(std::uint32_t frames) noexcept { (void)frames; }
+
+    // Out of process only. `handler` runs on any thread when the process died or stopped
+    // answering and was ended, with a line for the diagnostics; the instance is silent since.
+    using FailureHandler = std::function<void(std::string reason)>;
+    virtual void setFailureHandler(FailureHandler handler) { (void)handler; }
+    // Out of process only, main thread: starts a new process with the last sound the instance
+    // knew; `done` runs on any thread, true once it plays again.
+    virtual void restart(std::function<void(bool ok)> done) { done(false); }
 };
 
 class PluginHost {

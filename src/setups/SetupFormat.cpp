@@ -31,6 +31,8 @@ void writeConfig(JsonWriter& w, const SlotConfig& c) {
     if (c.zone.lowNote != lowestNote) w.key("lowNote").integer(c.zone.lowNote);
     if (c.zone.highNote != highestNote) w.key("highNote").integer(c.zone.highNote);
     if (c.zone.transpose != 0) w.key("transpose").integer(c.zone.transpose);
+    // Written only when chosen: files of slots without it stay as they were.
+    if (c.ownProcess) w.key("ownProcess").boolean(true);
     w.endObject();
 }
 
@@ -163,6 +165,7 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     std::optional<std::int64_t> channel;
     std::optional<float> gainDb;
     std::optional<bool> muted;
+    std::optional<bool> ownProcess;
     const bool typed = readOptional(j, "pluginID", pluginID, stringOf) &&
                        readOptional(j, "channel", channel, integerOf) &&
                        readOptional(j, "gainDb", gainDb, floatOf) &&
@@ -171,7 +174,8 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
                        readOptional(j, "extDeviceUID", c.extDeviceUID, stringOf) &&
                        readOptional(j, "extFirst", c.extFirst, integerOf) &&
                        readOptional(j, "extStereo", c.extStereo, boolOf) &&
-                       readOptional(j, "midiOutUID", c.midiOutUID, int32Of);
+                       readOptional(j, "midiOutUID", c.midiOutUID, int32Of) &&
+                       readOptional(j, "ownProcess", ownProcess, boolOf);
     if (!typed || !pluginID || !channel || !gainDb || !muted) return {};
     c.pluginID = std::move(*pluginID);
     c.channel = clamp("channel", *channel, std::int64_t(0), maximumChannel);
@@ -179,10 +183,13 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     c.muted = *muted;
     if (c.extFirst) c.extFirst = clamp("extFirst", *c.extFirst, std::int64_t(0), maximumExtFirst);
     c.zone = readZone(j, clamp.slot(), clamp.notes());
+    c.ownProcess = ownProcess.value_or(false);
     return c;
 }
 
-std::optional<SetupSlot> readSlot(const Json& j, const Clamp& clamp) {
+// `storedState` receives the state's text as it stands in the file, when there is one.
+std::optional<SetupSlot> readSlot(const Json& j, const Clamp& clamp,
+                                  std::optional<std::string>* storedState = nullptr) {
     if (!j.is_object()) return {};
     const Json* config = member(j, "config");
     if (!config) return {};
@@ -191,9 +198,11 @@ std::optional<SetupSlot> readSlot(const Json& j, const Clamp& clamp) {
     SetupSlot slot{std::move(*c), {}};
     if (const Json* state = member(j, "state")) {
         if (!state->is_string()) return {};
-        auto bytes = base64Decode(state->get_ref<const std::string&>());
+        const std::string& text = state->get_ref<const std::string&>();
+        auto bytes = base64Decode(text);
         if (!bytes) return {};
         slot.state = decodePlistDictionary(*bytes);
+        if (storedState) *storedState = text;
     }
     return slot;
 }
@@ -202,18 +211,22 @@ Json parse(std::string_view text) {
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
-} // namespace
+using StoredStates = std::vector<std::optional<std::string>>;
 
-std::string encodeSetupFile(const SetupFile& setup) {
+// `stored`, when given, holds per slot the state text to write instead of encoding its state.
+std::string encode(const SetupFile& setup, const StoredStates* stored) {
     JsonWriter w;
     w.beginObject();
     w.key("name").string(setup.name);
     w.key("slots").beginArray();
-    for (const auto& slot : setup.slots) {
+    for (std::size_t i = 0; i < setup.slots.size(); ++i) {
+        const SetupSlot& slot = setup.slots[i];
         w.beginObject();
         w.key("config");
         writeConfig(w, slot.config);
-        if (slot.state) {
+        if (stored) {
+            if (const auto& text = (*stored)[i]) w.key("state").string(*text);
+        } else if (slot.state) {
             if (auto bytes = encodeBinaryPlist(*slot.state)) {
                 w.key("state").string(base64Encode(*bytes));
             }
@@ -225,15 +238,8 @@ std::string encodeSetupFile(const SetupFile& setup) {
     return w.take();
 }
 
-std::string clampedMemberLine(std::string_view where, const ClampedMember& clamped) {
-    std::string line(where);
-    line += ", slot " + std::to_string(clamped.slot + 1) + ": " + clamped.member + " " +
-            clamped.read + " poza zakresem, przyjęto " + clamped.taken;
-    return line;
-}
-
-std::optional<SetupFile> decodeSetupFile(std::string_view json,
-                                         std::vector<ClampedMember>* clamped) {
+std::optional<SetupFile> decode(std::string_view json, std::vector<ClampedMember>* clamped,
+                                StoredStates* stored) {
     try {
         const Json j = parse(json);
         if (!j.is_object()) return {};
@@ -243,14 +249,42 @@ std::optional<SetupFile> decodeSetupFile(std::string_view json,
         SetupFile setup{name->get<std::string>(), {}};
         setup.slots.reserve(slots->size());
         for (const auto& item : *slots) {
-            auto slot = readSlot(item, Clamp(setup.slots.size(), clamped));
+            std::optional<std::string> text;
+            auto slot = readSlot(item, Clamp(setup.slots.size(), clamped), &text);
             if (!slot) return {};
             setup.slots.push_back(std::move(*slot));
+            if (stored) stored->push_back(std::move(text));
         }
         return setup;
     } catch (const Json::exception&) {
         return {};
     }
+}
+
+} // namespace
+
+std::string clampedMemberLine(std::string_view where, const ClampedMember& clamped) {
+    std::string line(where);
+    line += ", slot " + std::to_string(clamped.slot + 1) + ": " + clamped.member + " " +
+            clamped.read + " poza zakresem, przyjęto " + clamped.taken;
+    return line;
+}
+
+std::string encodeSetupFile(const SetupFile& setup) {
+    return encode(setup, nullptr);
+}
+
+std::optional<SetupFile> decodeSetupFile(std::string_view json,
+                                         std::vector<ClampedMember>* clamped) {
+    return decode(json, clamped, nullptr);
+}
+
+std::optional<std::string> renameSetupFile(std::string_view json, const std::string& name) {
+    StoredStates stored;
+    auto setup = decode(json, nullptr, &stored);
+    if (!setup) return {};
+    setup->name = name;
+    return encode(*setup, &stored);
 }
 
 std::string encodeSlotConfigs(const std::vector<SlotConfig>& configs) {

@@ -47,6 +47,10 @@ std::string encodeSetupFile(const SetupFile& setup);
 // their domain are clamped into it and listed in `clamped` when given.
 std::optional<SetupFile> decodeSetupFile(std::string_view json,
                                          std::vector<ClampedMember>* clamped = nullptr);
+// The same setup file under another name: every slot, and every state's text exactly as it was
+// in the file (one this program cannot decode, or an XML property list, included). Absent when
+// the text is not a readable setup file.
+std::optional<std::string> renameSetupFile(std::string_view json, const std::string& name);
 
 // The "slots" preference: a JSON array of SlotConfig objects in the form setup files use.
 std::string encodeSlotConfigs(const std::vector<SlotConfig>& configs);

@@ -76,6 +76,14 @@ std::array<SetupPlace, setupPlaceCount> readSetupPlaces(const std::filesystem::p
     return places;
 }
 
+bool renameSetup(const std::filesystem::path& stateFolder, int index, const std::string& name) {
+    auto bytes = readWholeFile(setupFile(stateFolder, index), setupFileLimit);
+    if (!bytes) return false;
+    auto renamed = renameSetupFile(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
+    return renamed && writeFileAtomically(setupFile(stateFolder, index), *renamed);
+}
+
 std::array<std::optional<std::string>, setupPlaceCount>
 loadSetupNames(const std::filesystem::path& stateFolder) {
     std::array<std::optional<std::string>, setupPlaceCount> names;

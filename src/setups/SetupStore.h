@@ -34,6 +34,9 @@ bool writeSetup(const std::filesystem::path& stateFolder, int index, const Setup
 // unreadable or too large (a diagnostic line names it).
 std::optional<SetupFile> readSetup(const std::filesystem::path& stateFolder, int index,
                                    SetupDamage* damage = nullptr);
+// Gives the stored setup another name and keeps everything else as it is in the file. False
+// when the file is missing or unreadable, or cannot be replaced.
+bool renameSetup(const std::filesystem::path& stateFolder, int index, const std::string& name);
 
 // Removes what killed writes of setup files left behind (see removeStaleTemporaryFiles).
 void removeStaleSetupTemporaries(const std::filesystem::path& stateFolder);

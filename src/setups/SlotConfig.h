@@ -26,7 +26,8 @@ struct SlotConfig {
     std::optional<std::int64_t> extFirst;
     std::optional<bool> extStereo;
     std::optional<std::int32_t> midiOutUID;
-    KeyZone zone; // written only when it differs from the full range without transpose
+    KeyZone zone;            // written only when it differs from the full range without transpose
+    bool ownProcess = false; // the plug-in runs in a process of its own
 
     bool operator==(const SlotConfig&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "ui/QtStrings.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/Theme.h"
+#include "ui/ToggleBinding.h"
 #include "ui/UiTexts.h"
 
 #include <QCheckBox>
@@ -81,6 +82,7 @@ AudioMidiGroup::AudioMidiGroup(TessiroManager& host, QWidget* parent)
     outputRow->addWidget(refreshOutputs);
     auto* speaker = new QLabel(this);
     speaker->setPixmap(glyphIcon(Glyph::speaker, Theme::secondary()).pixmap(QSize(16, 16)));
+    speaker->setAccessibleName(qs(uiTexts::masterVolume));
     outputRow->addWidget(speaker);
     volume_ = new QSlider(Qt::Horizontal, this);
     volume_->setRange(0, volumeSteps);
@@ -117,8 +119,8 @@ AudioMidiGroup::AudioMidiGroup(TessiroManager& host, QWidget* parent)
     keyboardSwitch_->setIcon(glyphIcon(Glyph::keyboard, Theme::text2()));
     keyboardSwitch_->setToolTip(qs(uiTexts::keyboardHelp));
     keyboardSwitch_->setAccessibleName(qs(uiTexts::computerKeyboard));
-    connect(keyboardSwitch_, &QCheckBox::clicked, this,
-            [this](bool on) { host_.setKeyboardEnabled(on); });
+    observers_.push_back(bindToggle(*keyboardSwitch_, keyboard.keyboardEnabled,
+                                    [this](bool on) { host_.setKeyboardEnabled(on); }));
     midiRow->addWidget(keyboardSwitch_);
     keyboardChannel_ = new ChannelPicker(false, this);
     keyboardChannel_->setFixedWidth(100);
@@ -183,7 +185,6 @@ void AudioMidiGroup::showSources() {
 void AudioMidiGroup::showKeyboard() {
     const ComputerKeyboard& keyboard = host_.keyboard();
     bool on = keyboard.keyboardEnabled.get();
-    keyboardSwitch_->setChecked(on);
     keyboardChannel_->setChannel(keyboard.keyboardChannel.get());
     keyboardChannel_->setEnabled(on);
     keyboardInfo_->setText(qs(host_.keyboardInfo()));

@@ -47,13 +47,17 @@ ContentView::ContentView(TessiroManager& host, QWidget* parent) : QWidget(parent
     column->addWidget(audioMidi_);
     setups_ = new SetupsGroup(host, this);
     column->addWidget(setups_);
-    // Plug-in windows are not offered yet: the rows' window buttons stay without an action.
-    instruments_ = new InstrumentsGroup(host, {}, this);
+    instruments_ = new InstrumentsGroup(
+        host, [&host](InstrumentSlot& slot) { host.showWindow(slot); }, this);
     column->addWidget(instruments_);
 
     statusLine_ = new ElidedLabel(this);
     statusLine_->setFont(Theme::caption());
     statusLine_->setColour(Theme::secondary());
+    // The line keeps its room while empty, so the fixed-size window does not jump when it shows.
+    QSizePolicy keepRoom = statusLine_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    statusLine_->setSizePolicy(keepRoom);
     column->addWidget(statusLine_);
 
     footer_ = new CreditsFooter(host.platform().mainLoop, host.platform().desktop, this);

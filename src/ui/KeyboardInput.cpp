@@ -4,8 +4,10 @@
 #include "midi/ComputerKeyboard.h"
 #include "midi/KeyCode.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,8 +22,8 @@ constexpr Qt::KeyboardModifiers commandModifiers =
     Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 }
 
-KeyboardInput::KeyboardInput(QWidget& window, TessiroManager& host, std::function<void()> startStop)
-    : window_(window), host_(host), startStop_(std::move(startStop)) {
+KeyboardInput::KeyboardInput(QWidget& window, TessiroManager& host, QAbstractButton* startStop)
+    : window_(window), host_(host), startStopButton_(startStop) {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -70,14 +72,36 @@ bool KeyboardInput::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+QWidget* KeyboardInput::focusedControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == startStopButton_ || focus->window() != &window_) return nullptr;
+    if (qobject_cast<QAbstractButton*>(focus) || qobject_cast<QComboBox*>(focus)) return focus;
+    return nullptr;
+}
+
 bool KeyboardInput::handleKey(QKeyEvent& event) {
     const bool textField = textFieldHasFocus();
     KeyEvent key;
     if (translate(event, textField, key) && host_.handleKey(key)) return true;
 
+    const bool plain =
+        event.modifiers() == Qt::NoModifier || event.modifiers() == Qt::KeypadModifier;
+    if (QWidget* control = focusedControl(); control && plain) {
+        // The focused control answers Space itself; Return presses a focused button as well.
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+        if (button && enter) {
+            if (event.type() == QEvent::KeyPress && !event.isAutoRepeat()) button->click();
+            return true;
+        }
+        if (event.key() == Qt::Key_Space) return false;
+    }
+
     if (event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier && !textField) {
         // A held Space toggles once.
-        if (event.type() == QEvent::KeyPress && !event.isAutoRepeat() && startStop_) startStop_();
+        if (event.type() == QEvent::KeyPress && !event.isAutoRepeat() && startStopButton_) {
+            startStopButton_->click();
+        }
         return true;
     }
     return false;

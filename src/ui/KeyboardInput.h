@@ -2,8 +2,7 @@
 
 #include <QObject>
 
-#include <functional>
-
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -13,11 +12,12 @@ struct KeyEvent;
 class TessiroManager;
 
 // Feeds the main window's key presses and releases to the computer keyboard, by physical
-// position, and lets Space start and stop the host. Installed on the application so that it
-// sees every key before any widget does; losing the focus releases every note.
+// position, and lets Space start and stop the host unless a button or picker has the focus (that
+// control takes Space, and Return, itself). Installed on the application so that it sees every
+// key before any widget does; losing the focus releases every note.
 class KeyboardInput : public QObject {
 public:
-    KeyboardInput(QWidget& window, TessiroManager& host, std::function<void()> startStop);
+    KeyboardInput(QWidget& window, TessiroManager& host, QAbstractButton* startStop);
     ~KeyboardInput() override;
 
     // The key event as the computer keyboard sees it; absent for keys off the main block.
@@ -30,10 +30,12 @@ protected:
 
 private:
     bool handleKey(QKeyEvent& event);
+    // The focused button or picker of this window, other than the start/stop button.
+    QWidget* focusedControl() const;
 
     QWidget& window_;
     TessiroManager& host_;
-    std::function<void()> startStop_;
+    QAbstractButton* startStopButton_;
 };
 
 } // namespace tessiro

@@ -1,19 +1,46 @@
 #include "ui/LevelBar.h"
 
 #include "host/MeterState.h"
+#include "ui/AccessibleValue.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessiro {
 
 LevelBar::LevelBar(MeterState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setFixedHeight(4);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    levelObserver_ = state_.level.observe([this](float) { update(); });
+    levelObserver_ = state_.level.observe([this](float) {
+        update();
+        publishLevel();
+    });
+    publishTimer_.setSingleShot(true);
+    connect(&publishTimer_, &QTimer::timeout, this, [this] { publishLevel(); });
+    publishLevel();
     clipObserver_ = state_.clipping.observe([this](bool) { update(); });
+}
+
+double LevelBar::levelDb(float level) {
+    return std::clamp(double(level), 0.0, 1.0) * meterRangeDb - meterRangeDb;
+}
+
+void LevelBar::publishLevel() {
+    // Screen readers hear of the level a few times a second, not at the meter's rate.
+    constexpr int intervalMs = 250;
+    if (published_.isValid() && published_.elapsed() < intervalMs) {
+        if (!publishTimer_.isActive()) {
+            publishTimer_.start(intervalMs - int(published_.elapsed()));
+        }
+        return;
+    }
+    published_.start();
+    double db = std::round(levelDb(state_.level.get()));
+    setAccessibleValue(*this, QAccessible::ProgressBar, QString::number(db, 'f', 0) + " dB", db,
+                       -meterRangeDb, 0);
 }
 
 QColor LevelBar::fillColour(float level, bool clipping) {

@@ -3,6 +3,8 @@
 #include "util/Signal.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 namespace tessiro {
@@ -14,13 +16,20 @@ class LevelBar : public QWidget {
 public:
     explicit LevelBar(MeterState& state, QWidget* parent = nullptr);
     static QColor fillColour(float level, bool clipping);
+    // The meter's 0…1 level in dBFS on its 60 dB scale.
+    static double levelDb(float level);
+    static constexpr double meterRangeDb = 60;
     QSize sizeHint() const override { return {100, 4}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void publishLevel();
+
     MeterState& state_;
+    QElapsedTimer published_;
+    QTimer publishTimer_;
     Connection levelObserver_;
     Connection clipObserver_;
 };

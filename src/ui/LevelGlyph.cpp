@@ -1,6 +1,8 @@
 #include "ui/LevelGlyph.h"
 
+#include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QPainter>
 
@@ -21,8 +23,11 @@ LevelGlyph::LevelGlyph(std::vector<double> lit, std::vector<double> dim, QWidget
 }
 
 LevelGlyph* LevelGlyph::standard(QWidget* parent) {
-    return new LevelGlyph({7, 10, 13, 16, 12, 9, 13, 7, 11, 15, 10},
-                          {5, 4, 3, 4, 2.5, 3, 2, 2, 1.5, 1.5, 1.5}, parent);
+    auto* glyph = new LevelGlyph({7, 10, 13, 16, 12, 9, 13, 7, 11, 15, 10},
+                                 {5, 4, 3, 4, 2.5, 3, 2, 2, 1.5, 1.5, 1.5}, parent);
+    // The emblem stands for the program.
+    glyph->setAccessibleName(qs(uiTexts::appName));
+    return glyph;
 }
 
 QSize LevelGlyph::sizeHint() const {

@@ -3,6 +3,7 @@
 #include "host/TessiroManager.h"
 #include "ui/AppHeader.h"
 #include "ui/ContentView.h"
+#include "ui/FocusRing.h"
 #include "ui/Glyphs.h"
 #include "ui/HelpButton.h"
 #include "ui/KeyboardInput.h"
@@ -45,7 +46,10 @@ void MainWindow::build() {
         if (onHelp) onHelp();
     });
     QPushButton* startStop = content_->statusRow()->startStopButton();
-    keys_ = std::make_unique<KeyboardInput>(*this, *host_, [startStop] { startStop->click(); });
+    keys_ = std::make_unique<KeyboardInput>(*this, *host_, startStop);
+    focusRing_ = new FocusRing(*this);
+    // The first thing a musician does is start the host.
+    startStop->setFocus(Qt::OtherFocusReason);
     layout()->activate();
 }
 

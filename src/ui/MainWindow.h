@@ -8,6 +8,7 @@
 namespace tessiro {
 
 class ContentView;
+class FocusRing;
 class KeyboardInput;
 class TessiroManager;
 
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<TessiroManager> host_;
     ContentView* content_ = nullptr;
     std::unique_ptr<KeyboardInput> keys_;
+    FocusRing* focusRing_ = nullptr;
 };
 
 } // namespace tessiro

@@ -3,6 +3,10 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHelpEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QToolTip>
 
 #include <mutex>
 
@@ -62,6 +66,36 @@ QAccessibleInterface* comboBoxFactory(const QString& className, QObject* object)
 NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(comboBoxFactory); });
+}
+
+bool NamedComboBox::event(QEvent* event) {
+    // The entry is set with signals held back, so the tooltip is taken when it is asked for.
+    if (event->type() == QEvent::ToolTip) {
+        if (currentText().isEmpty()) return QComboBox::event(event);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), currentText(), this);
+        return true;
+    }
+    return QComboBox::event(event);
+}
+
+QString NamedComboBox::shownText() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // Room between the text and the arrow.
+    constexpr int arrowGap = 6;
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width() - arrowGap);
+}
+
+void NamedComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    p.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    p.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 } // namespace tessiro

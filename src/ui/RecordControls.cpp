@@ -6,6 +6,7 @@
 #include "ui/Glyphs.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/ToggleBinding.h"
 #include "ui/UiTexts.h"
 
 #include <QHBoxLayout>
@@ -83,9 +84,8 @@ RecordControls::RecordControls(TessiroManager& host, QWidget* parent)
     auto* menu = new QMenu(menu_);
     stems_ = menu->addAction(qs(recordTexts::separateTracks));
     stems_->setCheckable(true);
-    connect(stems_, &QAction::toggled, this, [this](bool on) {
-        if (on != recorder_.recordStems.get()) recorder_.setRecordStems(on);
-    });
+    observers_.push_back(bindToggle(*stems_, recorder_.recordStems,
+                                    [this](bool on) { recorder_.setRecordStems(on); }));
     menu->addSeparator();
     folder_ = menu->addAction(qs(recordTexts::recordingsFolder));
     connect(folder_, &QAction::triggered, this, [this] { recorder_.chooseFolder(false); });
@@ -125,7 +125,6 @@ void RecordControls::showState() {
 
     menu_->setToolTip(qs(recordTexts::recordings) + QStringLiteral(": ") +
                       QString::fromStdString(recorder_.folder.get().string()));
-    stems_->setChecked(recorder_.recordStems.get());
     stems_->setEnabled(!recording);
     folder_->setEnabled(!recording);
 }

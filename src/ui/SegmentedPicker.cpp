@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace tessiro {
@@ -20,7 +21,7 @@ SegmentedPicker::SegmentedPicker(const std::vector<int>& values, int width, QWid
         auto* b = new QPushButton(QString::number(values[i]), this);
         b->setCheckable(true);
         b->setFont(Theme::caption());
-        b->setFocusPolicy(Qt::TabFocus);
+        b->installEventFilter(this);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setStyleSheet(controlStyles::segment(i == 0                   ? "first"
                                                 : i + 1 == values.size() ? "last"
@@ -28,12 +29,40 @@ SegmentedPicker::SegmentedPicker(const std::vector<int>& values, int width, QWid
         group_->addButton(b, values[i]);
         row->addWidget(b);
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int value) {
-        if (onChange) onChange(value);
+    // Toggled rather than clicked, so that a segment chosen by Space or an accessibility
+    // action counts as well.
+    connect(group_, &QButtonGroup::idToggled, this, [this](int value, bool on) {
+        if (!on) return;
+        placeTabStop();
+        if (!showing_ && onChange) onChange(value);
     });
+    placeTabStop();
+}
+
+void SegmentedPicker::placeTabStop() {
+    // Tab lands on the chosen segment; the arrows move between segments without choosing.
+    QAbstractButton* chosen = group_->checkedButton();
+    const auto buttons = group_->buttons();
+    for (QAbstractButton* b : buttons) {
+        bool stop = chosen ? b == chosen : b == buttons.front();
+        b->setFocusPolicy(stop ? Qt::TabFocus : Qt::ClickFocus);
+    }
+}
+
+bool SegmentedPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    const auto buttons = group_->buttons();
+    auto at = buttons.indexOf(qobject_cast<QAbstractButton*>(watched));
+    if (at < 0) return false;
+    auto next = at + (key == Qt::Key_Right ? 1 : -1);
+    if (next >= 0 && next < buttons.size()) buttons[next]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void SegmentedPicker::setValue(int value) {
+    showing_ = true;
     if (auto* b = group_->button(value)) {
         b->setChecked(true);
     } else if (auto* checked = group_->checkedButton()) {
@@ -42,6 +71,8 @@ void SegmentedPicker::setValue(int value) {
         checked->setChecked(false);
         group_->setExclusive(true);
     }
+    showing_ = false;
+    placeTabStop();
 }
 
 int SegmentedPicker::value() const {

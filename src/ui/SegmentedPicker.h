@@ -19,8 +19,14 @@ public:
     QPushButton* segment(int value) const;
     std::function<void(int)> onChange;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void placeTabStop();
+
     QButtonGroup* group_;
+    bool showing_ = false;
 };
 
 } // namespace tessiro

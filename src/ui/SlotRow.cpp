@@ -5,6 +5,7 @@
 #include "ui/ActivityDot.h"
 #include "ui/ChannelPicker.h"
 #include "ui/ControlStyles.h"
+#include "ui/ExtSettingsView.h"
 #include "ui/Glyphs.h"
 #include "ui/KeyZoneEditor.h"
 #include "ui/LevelBar.h"
@@ -13,9 +14,11 @@
 #include "ui/QtStrings.h"
 #include "ui/StatusIcon.h"
 #include "ui/Theme.h"
+#include "ui/ToggleBinding.h"
 #include "ui/UiTexts.h"
 #include "util/NoteNames.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -79,14 +82,14 @@ SlotRow::SlotRow(TessiroManager& host, InstrumentSlot& slot, std::function<void(
     addPickers(*row);
     addLevel(*row);
     addControls(*row);
+    addMenu();
     observeSlot();
 
     showPlugin();
     showInput();
     channel_->setChannel(int(slot.channel.get()));
     showLevel();
-    mute_->setChecked(slot.muted.get());
-    hold_->setChecked(slot.hold.get());
+    ownProcess_->setChecked(slot.ownProcess.get());
     showStatus();
     showSettingsButton();
     showZone();
@@ -96,7 +99,8 @@ void SlotRow::addPickers(QHBoxLayout& row) {
     auto* number = new QLabel(QString::number(slot_.id + 1), this);
     number->setFixedWidth(numberWidth);
     number->setAlignment(Qt::AlignCenter);
-    number->setFont(Theme::body());
+    // Digits of equal width, so the column keeps still.
+    number->setFont(Theme::monospace(13));
     QPalette secondary = number->palette();
     secondary.setColor(QPalette::WindowText, Theme::secondary());
     number->setPalette(secondary);
@@ -150,11 +154,12 @@ void SlotRow::addLevel(QHBoxLayout& row) {
     levelText_ = new LevelText([this] { slot_.setGainDb(0); }, levelColumn);
     levelText_->setFixedWidth(44);
     levelText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    levelText_->setFont(Theme::caption());
+    levelText_->setFont(Theme::monospace(11));
     levelText_->setToolTip(qs(uiTexts::doubleClickZero));
     levelLine->addWidget(levelText_);
     levelRows->addLayout(levelLine);
     levelBar_ = new LevelBar(slot_.meter, levelColumn);
+    levelBar_->setAccessibleName(numbered(uiTexts::levelMeter, slot_.id));
     levelRows->addWidget(levelBar_);
     row.addWidget(levelColumn);
 }
@@ -170,13 +175,13 @@ void SlotRow::addControls(QHBoxLayout& row) {
     mute_ = toggleButton(QStringLiteral("M"), Theme::orange(), this);
     mute_->setToolTip(qs(uiTexts::mute));
     mute_->setAccessibleName(numbered(uiTexts::mute, slot_.id));
-    connect(mute_, &QPushButton::clicked, this, [this](bool on) { slot_.setMuted(on); });
+    observers_.push_back(bindToggle(*mute_, slot_.muted, [this](bool on) { slot_.setMuted(on); }));
     controls->addWidget(mute_);
 
     hold_ = toggleButton(QStringLiteral("H"), Theme::accent(), this);
     hold_->setToolTip(qs(uiTexts::holdHelp));
     hold_->setAccessibleName(numbered(uiTexts::hold, slot_.id));
-    connect(hold_, &QPushButton::clicked, this, [this](bool on) { slot_.setHold(on); });
+    observers_.push_back(bindToggle(*hold_, slot_.hold, [this](bool on) { slot_.setHold(on); }));
     controls->addWidget(hold_);
 
     dot_ = new ActivityDot(slot_.meter, 8, this);
@@ -215,6 +220,14 @@ void SlotRow::addControls(QHBoxLayout& row) {
     controls->addWidget(clear_);
 }
 
+void SlotRow::addMenu() {
+    ownProcess_ = new QAction(qs(uiTexts::runInOwnProcess), this);
+    ownProcess_->setCheckable(true);
+    addAction(ownProcess_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(ownProcess_, &QAction::triggered, this, [this](bool on) { slot_.setOwnProcess(on); });
+}
+
 void SlotRow::observeSlot() {
     observers_.push_back(slot_.pluginID.observe([this](const std::string&) {
         showPlugin();
@@ -226,10 +239,12 @@ void SlotRow::observeSlot() {
     observers_.push_back(
         slot_.channel.observe([this](std::int64_t c) { channel_->setChannel(int(c)); }));
     observers_.push_back(slot_.gainDb.observe([this](float) { showLevel(); }));
-    observers_.push_back(slot_.muted.observe([this](bool on) { mute_->setChecked(on); }));
-    observers_.push_back(slot_.hold.observe([this](bool on) { hold_->setChecked(on); }));
+    observers_.push_back(
+        slot_.ownProcess.observe([this](bool on) { ownProcess_->setChecked(on); }));
     observers_.push_back(slot_.status.observe([this](const SlotStatus&) { showStatus(); }));
     observers_.push_back(slot_.zone.observe([this](const KeyZone&) { showZone(); }));
+    observers_.push_back(
+        slot_.showExtSettings.observe([this](bool open) { showExtSettings(open); }));
 }
 
 void SlotRow::showZone() {
@@ -242,6 +257,21 @@ void SlotRow::openZoneEditor() {
     zoneEditor_->show();
     zoneEditor_->raise();
     zoneEditor_->activateWindow();
+}
+
+void SlotRow::showExtSettings(bool open) {
+    if (!open) {
+        if (extSettings_) extSettings_->hide();
+        return;
+    }
+    if (!extSettings_) {
+        extSettings_ = new ExtSettingsView(host_, slot_, this);
+        extSettings_->setWindowFlags(Qt::Popup);
+        extSettings_->onHidden = [this] { slot_.setShowExtSettings(false); };
+    }
+    extSettings_->fitHeight();
+    extSettings_->move(window_->mapToGlobal(QPoint(0, window_->height())));
+    extSettings_->show();
 }
 
 void SlotRow::showPlugin() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -17,6 +18,7 @@ namespace tessiro {
 
 class ActivityDot;
 class ChannelPicker;
+class ExtSettingsView;
 class InstrumentSlot;
 class KeyZoneEditor;
 class LevelBar;
@@ -57,16 +59,20 @@ public:
     StatusIcon* statusIcon() const { return statusIcon_; }
     QToolButton* windowButton() const { return window_; }
     QToolButton* clearButton() const { return clear_; }
+    ExtSettingsView* extSettings() const { return extSettings_; } // null until first opened
+    // The row's menu (right click): "Run in its own process".
+    QAction* ownProcessAction() const { return ownProcess_; }
 
     // "+0 dB", "-6 dB", "+12 dB".
     static QString levelString(float db);
 
 private:
     // Number, plug-in, input and channel; the level slider, value and meter; the switches
-    // and buttons at the end.
+    // and buttons at the end; the row's menu.
     void addPickers(QHBoxLayout& row);
     void addLevel(QHBoxLayout& row);
     void addControls(QHBoxLayout& row);
+    void addMenu();
     // The slot's and the host's observables the row shows.
     void observeSlot();
     void showPlugin();
@@ -76,6 +82,7 @@ private:
     void showSettingsButton();
     void showZone();
     void openZoneEditor();
+    void showExtSettings(bool open);
 
     TessiroManager& host_;
     InstrumentSlot& slot_;
@@ -95,6 +102,8 @@ private:
     StatusIcon* statusIcon_;
     QToolButton* window_;
     QToolButton* clear_;
+    ExtSettingsView* extSettings_ = nullptr;
+    QAction* ownProcess_;
     bool syncingLevel_ = false;
     std::vector<Connection> observers_;
 };

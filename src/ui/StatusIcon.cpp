@@ -1,7 +1,10 @@
 #include "ui/StatusIcon.h"
 
+#include "ui/AccessibleValue.h"
 #include "ui/Glyphs.h"
+#include "ui/QtStrings.h"
 #include "ui/Theme.h"
+#include "ui/UiTexts.h"
 
 #include <QPainter>
 
@@ -9,7 +12,23 @@ namespace tessiro {
 
 namespace {
 constexpr int spinnerSpokes = 8;
+
+const Text& kindText(SlotStatus::Kind kind) {
+    switch (kind) {
+    case SlotStatus::Kind::empty:
+        return uiTexts::statusEmpty;
+    case SlotStatus::Kind::idle:
+        return uiTexts::statusIdle;
+    case SlotStatus::Kind::loading:
+        return uiTexts::statusLoading;
+    case SlotStatus::Kind::running:
+        return uiTexts::statusRunning;
+    case SlotStatus::Kind::failed:
+        return uiTexts::statusFailed;
+    }
+    return uiTexts::statusEmpty;
 }
+} // namespace
 
 StatusIcon::StatusIcon(const Observable<SlotStatus>& status, QWidget* parent)
     : QWidget(parent), status_(status) {
@@ -25,6 +44,8 @@ StatusIcon::StatusIcon(const Observable<SlotStatus>& status, QWidget* parent)
 
 void StatusIcon::follow() {
     const SlotStatus& s = status_.get();
+    // The role first: a screen reader may ask for the icon as soon as its texts change.
+    setAccessibleValue(*this, QAccessible::Indicator, qs(kindText(s.kind)));
     setToolTip(s.kind == SlotStatus::Kind::failed ? QString::fromStdString(s.text) : QString());
     setAccessibleDescription(toolTip());
     bool loading = s.kind == SlotStatus::Kind::loading;

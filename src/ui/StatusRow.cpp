@@ -96,6 +96,7 @@ void StatusRow::showState() {
     bool running = host_.isRunning.get();
     static_cast<Lamp*>(lamp_)->setOn(running);
     state_->setText(qs(running ? uiTexts::hostRunning : uiTexts::hostStopped));
+    lamp_->setAccessibleName(state_->text());
     startStop_->setText(qs(running ? uiTexts::stop : uiTexts::start));
     startStop_->setAccessibleName(startStop_->text());
     startStop_->setIcon(glyphIcon(running ? Glyph::stop : Glyph::play, Qt::white));

@@ -6,6 +6,7 @@
 #include "ui/QtStrings.h"
 #include "ui/TempoField.h"
 #include "ui/Theme.h"
+#include "ui/ToggleBinding.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -107,7 +108,8 @@ TransportBar::TransportBar(TransportClock& clock, Observable<bool>& hostRunning,
     sync_->setFont(Theme::caption(QFont::DemiBold));
     sync_->setToolTip(qs(syncHelp));
     sync_->setAccessibleName(qs(syncText));
-    connect(sync_, &QCheckBox::clicked, this, [this](bool on) { clock_.setSyncEnabled(on); });
+    observers_.push_back(
+        bindToggle(*sync_, clock.syncEnabled, [this](bool on) { clock_.setSyncEnabled(on); }));
     row->addWidget(sync_);
 
     auto* tempo = new QHBoxLayout;
@@ -154,8 +156,8 @@ TransportBar::TransportBar(TransportClock& clock, Observable<bool>& hostRunning,
     follow_->setFont(Theme::caption());
     follow_->setToolTip(qs(followHelp));
     follow_->setAccessibleName(qs(followText));
-    connect(follow_, &QCheckBox::clicked, this,
-            [this](bool on) { clock_.setFollowsServerTransport(on); });
+    observers_.push_back(bindToggle(*follow_, clock.followsServerTransport,
+                                    [this](bool on) { clock_.setFollowsServerTransport(on); }));
     row->addWidget(follow_);
 
     auto refresh = [this](const auto&) { show(); };
@@ -174,8 +176,6 @@ void TransportBar::show() {
     const bool sync = clock_.syncEnabled.get();
     const bool playing = clock_.isPlaying.get();
     const bool following = clock_.followsServerTransport.get();
-    sync_->setChecked(sync);
-    follow_->setChecked(following);
     sync_->setEnabled(!(recording_ && recording_->get()));
 
     for (QWidget* w : {static_cast<QWidget*>(tempoLabel_), stepper_, static_cast<QWidget*>(field_),

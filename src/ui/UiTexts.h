@@ -3,7 +3,7 @@
 #include "util/Lang.h"
 
 // Every text the widgets show, English and Polish side by side: the window's own, then the
-// load strip's and the record controls'.
+// load strip's, the record controls' and the EXT IN settings'.
 namespace tessiro::uiTexts {
 
 // Window and header.
@@ -80,6 +80,13 @@ inline constexpr Text holdHelp{
     "Hold – notes keep sounding after you release the keys (C on the computer keyboard)",
     "Hold – zagrane nuty brzmią dalej po puszczeniu klawiszy (C na klawiaturze komputera)"};
 inline constexpr Text status{"Status", "Stan"};
+inline constexpr Text levelMeter{"Level meter", "Miernik poziomu"};
+// What a screen reader says of a slot's status icon.
+inline constexpr Text statusEmpty{"Empty", "Pusty"};
+inline constexpr Text statusIdle{"Idle", "Bezczynny"};
+inline constexpr Text statusLoading{"Loading", "Wczytywanie"};
+inline constexpr Text statusRunning{"Running", "Działa"};
+inline constexpr Text statusFailed{"Failed", "Błąd"};
 inline constexpr Text extInSettings{"EXT IN settings", "Ustawienia EXT IN"};
 inline constexpr Text pluginWindow{"Plug-in window", "Okno wtyczki"};
 inline constexpr Text clearSlot{"Clear slot", "Zwolnij slot"};
@@ -94,6 +101,9 @@ inline constexpr Text ideaAndConcept{"Idea and concept", "Pomysł i koncepcja"};
 inline constexpr Text aboutApp{"About Orlo Tessiro", "O programie Orlo Tessiro"};
 inline constexpr Text userGuideMenu{"Orlo Tessiro User Guide", "Instrukcja Orlo Tessiro"};
 inline constexpr Text quitApp{"Quit Orlo Tessiro", "Zakończ Orlo Tessiro"};
+inline constexpr Text runInOwnProcess{"Run in its own process", "Uruchamiaj we własnym procesie"};
+inline constexpr Text allInOwnProcess{"Run Every Plug-in in Its Own Process",
+                                      "Uruchamiaj każdą wtyczkę we własnym procesie"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
 
 // Help window.
@@ -116,6 +126,11 @@ inline constexpr Text badNoteName{"Type a note such as C4 or F#2, or a number 0�
                                   "Wpisz nutę, np. C4 lub F#2, albo liczbę 0–127."};
 inline constexpr Text lowAboveHigh{"The lowest key cannot lie above the highest.",
                                    "Najniższy klawisz nie może leżeć powyżej najwyższego."};
+// Plug-in window.
+inline constexpr Text presets{"Presets", "Presety"};
+inline constexpr Text noPresets{"No presets", "Brak presetów"};
+inline constexpr Text noControls{"This plug-in has no controls.",
+                                 "Ta wtyczka nie ma żadnych regulatorów."};
 
 } // namespace tessiro::uiTexts
 
@@ -164,3 +179,25 @@ inline constexpr Text showInFileManager{"Show in file manager", "Pokaż w mened�
 inline constexpr Text elapsed{"Recording time", "Czas nagrania"};
 
 } // namespace tessiro::recordTexts
+
+namespace tessiro::extTexts {
+
+inline constexpr Text title{"EXT IN", "EXT IN"};
+inline constexpr Text description{
+    "External instrument: notes go out over MIDI (e.g. to an iPad or a synth), the sound comes "
+    "back through an audio input and plays like any other slot.",
+    "Instrument zewnętrzny: nuty wychodzą przez MIDI (np. do iPada albo syntezatora), dźwięk "
+    "wraca wejściem audio i gra jak każdy inny slot."};
+inline constexpr Text audioInput{"Audio input", "Wejście audio"};
+inline constexpr Text channels{"Channels", "Kanały"};
+inline constexpr Text midiOutput{"MIDI output", "Wyjście MIDI"};
+inline constexpr Text systemDefaultInput{"System default input", "Domyślne wejście systemu"};
+inline constexpr Text disconnectedDevice{"Disconnected device", "Niepodłączone urządzenie"};
+inline constexpr Text noMidiOutput{"— none (audio only) —", "— brak (tylko dźwięk) —"};
+inline constexpr Text note{
+    "Notes for EXT IN are chosen like for a plug-in: with the MIDI input and channel in the slot "
+    "row. The lowest latency comes from using the same audio interface for input and output.",
+    "Nuty dla EXT IN wybierasz jak dla wtyczki: wejściem MIDI i kanałem w wierszu slotu. "
+    "Najniższe opóźnienie daje wejście i wyjście na tym samym interfejsie audio."};
+
+} // namespace tessiro::extTexts

@@ -1,6 +1,7 @@
 #include "ui/UpdateMenuItems.h"
 
 #include "ui/QtStrings.h"
+#include "ui/ToggleBinding.h"
 #include "updates/OrloUpdateChecker.h"
 #include "updates/UpdateTexts.h"
 
@@ -17,12 +18,8 @@ UpdateMenuItems::UpdateMenuItems(QMenu& menu, OrloUpdateChecker& checker) : QObj
 
     automatic_ = menu.addAction(qs(updateTexts::checkAutomatically));
     automatic_->setCheckable(true);
-    automatic_->setChecked(checker.settings.automatic.get());
-    connect(automatic_, &QAction::toggled, this,
-            [&checker](bool on) { checker.settings.setAutomatic(on); });
-    observer_ = checker.settings.automatic.observe([this](const bool& on) {
-        if (automatic_->isChecked() != on) automatic_->setChecked(on);
-    });
+    observer_ = bindToggle(*automatic_, checker.settings.automatic,
+                           [&checker](bool on) { checker.settings.setAutomatic(on); });
 }
 
 } // namespace tessiro

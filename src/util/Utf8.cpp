@@ -29,6 +29,42 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+char32_t utf8CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    if (length == 1) return byte(0);
+    char32_t value = byte(0) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        value = (value << 6) | (byte(i) & 0x3F);
+    return value;
+}
+
+namespace {
+
+bool isUnicodeSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+std::string_view trimmedUnicodeSpace(std::string_view text) {
+    // The first and the end of the last character that is not a space; malformed bytes count
+    // as text.
+    std::size_t first = text.size(), end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = utf8SequenceLength(text, i);
+        bool space = n > 0 && isUnicodeSpace(utf8CodePointAt(text, i, n));
+        if (n == 0) n = 1;
+        if (!space) {
+            if (first == text.size()) first = i;
+            end = i + n;
+        }
+        i += n;
+    }
+    return first < end ? text.substr(first, end - first) : std::string_view();
+}
+
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t n = utf8SequenceLength(text, i);

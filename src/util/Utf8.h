@@ -11,6 +11,15 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
 bool isValidUtf8(std::string_view text);
 
+// The code point of the well-formed sequence of `length` bytes at text[at] (as
+// utf8SequenceLength measured it).
+char32_t utf8CodePointAt(std::string_view text, std::size_t at, std::size_t length);
+
+// The text without white space and line breaks at either end: ASCII's, and Unicode's space
+// separators (no-break space, em space, ideographic space…), line and paragraph separators and
+// next line.
+std::string_view trimmedUnicodeSpace(std::string_view text);
+
 // The first `count` characters of the text; a byte that starts no valid sequence counts as one.
 std::string_view utf8Prefix(std::string_view text, std::size_t count);
 

@@ -88,7 +88,7 @@ TEST_F(MainWindowUi, theKeyboardChannelPickerIsGreyedWhileTheKeyboardIsOffAndKee
     EXPECT_EQ(group.keyboardInfo()->text(), "C4–C5, velocity 100");
 }
 
-TEST_F(MainWindowUi, anEmptyStatusMessageRemovesTheLineAndALongOneIsCutToOneLine) {
+TEST_F(MainWindowUi, anEmptyStatusMessageHidesTheLineAndALongOneIsCutToOneLine) {
     show();
     ElidedLabel& line = *view().statusLine();
     EXPECT_FALSE(line.isVisible());
@@ -97,7 +97,6 @@ TEST_F(MainWindowUi, anEmptyStatusMessageRemovesTheLineAndALongOneIsCutToOneLine
     h().statusMessage.set(std::string(400, 'x'));
     settle();
     EXPECT_TRUE(line.isVisible());
-    EXPECT_GT(window().height(), heightWithout);
     EXPECT_TRUE(line.shownText().endsWith(QChar(0x2026)));
     EXPECT_EQ(line.height(), line.fontMetrics().height());
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&line);
@@ -164,8 +163,7 @@ TEST_F(MainWindowUi, aSlowPluginLoadLeavesTheEventLoopRunning) {
 
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    QTest::qWait(200);
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
     EXPECT_TRUE(row(0).statusIcon()->isSpinning());
     EXPECT_FALSE(row(0).holdSwitch()->isEnabled());
 

@@ -1,9 +1,14 @@
 #include "backends/qt/QtDesktop.h"
+#include "backends/qt/QtDialogs.h"
 #include "backends/qt/QtMainLoop.h"
 #include "ui/Credits.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +46,11 @@ TEST(QtMainLoop, aCancelledTaskNeverRunsAndATimerMayCancelItselfWhileRunning) {
     timer = loop.startTimer(0.005, [&] {
         if (++ticks == 3) loop.cancel(timer);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 2000));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan && ticks == 3; }, 5000));
+    // A fourth tick, had the timer not cancelled itself, would come before this task.
+    bool after = false;
+    loop.postAfter(0.02, [&] { after = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 5000));
     EXPECT_FALSE(cancelledRan);
     EXPECT_EQ(ticks, 3);
 }
@@ -95,4 +103,19 @@ TEST(Credits, theReportLeavesOutAZeroPatchAndABuildEqualToTheVersion) {
                           {"99999999999999999999999.1", "99999999999999999999999.1"}};
     for (const Case& c : cases)
         EXPECT_EQ(Credits::systemVersion(c.release), c.shown) << c.release;
+}
+
+TEST(QtDialogs, aConfirmationIsWideEnoughForItsSentenceAndAnswersWithTheButtonChosen) {
+    QtDialogs dialogs;
+    int width = 0;
+    QTimer::singleShot(0, [&width] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->buttons().front()->click();
+    });
+    int answer = dialogs.alert("Delete setup 3 “Piano and strings”?", "This cannot be undone.",
+                               {"Delete", "Cancel"}, 1);
+    EXPECT_EQ(answer, 0);
+    EXPECT_GE(width, 360);
 }

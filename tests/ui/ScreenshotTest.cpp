@@ -2,10 +2,13 @@
 #include "UiFixture.h"
 
 #include "ui/ContentView.h"
+#include "ui/SetupButton.h"
+#include "ui/SetupsGroup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QSlider>
 
 using namespace tessiro;
 using namespace tessiro::test;
@@ -59,6 +62,21 @@ TEST_P(Screenshots, theMainWindowRendersAndFitsA1280PixelScreen) {
     ASSERT_TRUE(folder.mkpath("."));
     QString file = folder.filePath(QString::fromLatin1(GetParam().second));
     EXPECT_TRUE(shot.save(file)) << file.toStdString();
+}
+
+TEST_P(Screenshots, theFocusRingShowsOnASetupButtonAndOnALevelSlider) {
+    stage();
+    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
+    ASSERT_TRUE(dir.mkpath("."));
+    QString base = QString::fromLatin1(GetParam().second).chopped(4);
+    QWidget* targets[] = {view().setups()->place(2), row(1).levelSlider()};
+    const char* names[] = {"-focus-setup.png", "-focus-level.png"};
+    for (int i = 0; i < 2; ++i) {
+        targets[i]->setFocus(Qt::TabFocusReason);
+        settle();
+        QString file = dir.filePath(base + names[i]);
+        EXPECT_TRUE(window().grab().toImage().save(file)) << file.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Screenshots,

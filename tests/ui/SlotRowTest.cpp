@@ -7,6 +7,7 @@
 #include "ui/StatusIcon.h"
 #include "ui/Theme.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -192,4 +193,19 @@ TEST_F(SlotRowUi, aFailedSlotShowsItsReasonOnTheWarningIcon) {
     row(5).clearButton()->click();
     EXPECT_EQ(h().slot(5).pluginID.get(), "");
     EXPECT_TRUE(row(5).statusIcon()->toolTip().isEmpty());
+}
+
+TEST_F(SlotRowUi, theRowMenuOffersToRunThePlugInInItsOwnProcessAndShowsTheChoice) {
+    show();
+    SlotRow& r = row(2);
+    QAction* action = r.ownProcessAction();
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text(), "Run in its own process");
+    EXPECT_TRUE(r.actions().contains(action));
+    EXPECT_EQ(r.contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_FALSE(action->isChecked());
+    action->trigger();
+    EXPECT_TRUE(h().slot(2).ownProcess.get());
+    h().slot(2).setOwnProcess(false);
+    EXPECT_FALSE(action->isChecked());
 }

@@ -20,9 +20,14 @@ protected:
 
     MainWindow& show() {
         window_ = std::make_unique<MainWindow>([this] {
-            return std::make_unique<TessiroManager>(
-                Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
-                         [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
+            Platform platform{loop,       clock,
+                              prefs,      audio,
+                              midi,       *pluginHost,
+                              dialogs,    desktop,
+                              dir.path(), [this](int s) { exitStatus = s; },
+                              &process,   dir / "Recordings"};
+            platform.editorWindows = &windows;
+            return std::make_unique<TessiroManager>(platform);
         });
         window_->show();
         QApplication::processEvents();

@@ -15,6 +15,8 @@ using jackTexts::deviceUnavailable;
 using jackTexts::serverNotRunning;
 
 constexpr int unknownDevice = -1;
+// Far longer than any cycle: only a callback caught in one, or a hung server, takes this.
+constexpr double stopWaitSeconds = 2.0;
 
 } // namespace
 
@@ -30,6 +32,7 @@ JackAudioSystem::~JackAudioSystem() {
     backend_.setConfigurationChangedHandler({});
     backend_.setClientGoneHandler({});
     backend_.setOverloadHandler({});
+    backend_.setStoppedMidiHandler({});
     backend_.process().setRenderObserver(nullptr);
 }
 
@@ -132,6 +135,9 @@ int JackAudioSystem::bindOutput(std::uint32_t device) {
     const std::string* uid = uidFor(device);
     if (!uid) return unknownDevice;
     boundUid_ = *uid;
+    boundPorts_.reset();
+    if (jack_client_t* client = backend_.currentClient())
+        boundPorts_ = audioPortsOf(client, boundUid_);
     return 0;
 }
 
@@ -164,7 +170,7 @@ bool JackAudioSystem::start(RenderCallback& callback, std::string& error) {
         if (result == 0) {
             connections_.emplace_back(from, *target);
         } else if (result != EEXIST) {
-            backend_.process().stopRendering();
+            if (!backend_.process().stopRendering(stopWaitSeconds)) backend_.abandonClient();
             disconnectOutputs();
             error = deviceUnavailable.str();
             return false;
@@ -174,10 +180,15 @@ bool JackAudioSystem::start(RenderCallback& callback, std::string& error) {
     return true;
 }
 
-void JackAudioSystem::stop() {
-    backend_.process().stopRendering();
+std::string JackAudioSystem::stop() {
+    std::string failure;
+    if (!backend_.process().stopRendering(stopWaitSeconds)) {
+        backend_.abandonClient();
+        failure = jackTexts::serverNotAnswering.str();
+    }
     disconnectOutputs();
     started_ = false;
+    return failure;
 }
 
 void JackAudioSystem::disconnectOutputs() {
@@ -190,8 +201,25 @@ void JackAudioSystem::disconnectOutputs() {
     connections_.clear();
 }
 
+std::optional<std::vector<std::string>>
+JackAudioSystem::audioPortsOf(jack_client_t* client, const std::string& uid) const {
+    for (Device& device : readDevices(client)) {
+        if (device.uid != uid) continue;
+        std::vector<std::string> ports = std::move(device.playback);
+        ports.insert(ports.end(), device.capture.begin(), device.capture.end());
+        return ports;
+    }
+    return std::nullopt;
+}
+
 void JackAudioSystem::clientGone(const std::string& client) {
-    if (!boundUid_.empty() && client == boundUid_ && configurationChanged_) configurationChanged_();
+    if (boundUid_.empty() || client != boundUid_ || !configurationChanged_) return;
+    // Only the device's audio ports matter: with JACK's ALSA MIDI bridge the sound card's client
+    // owns MIDI ports too, and a keyboard unplugged from it must not restart the engine. (The
+    // port that went can no longer be asked its type, so the audio ports are compared.)
+    jack_client_t* jack = backend_.currentClient();
+    if (jack && boundPorts_ && audioPortsOf(jack, boundUid_) == boundPorts_) return;
+    configurationChanged_();
 }
 
 void JackAudioSystem::setConfigurationChangeHandler(std::function<void()> handler) {
@@ -202,9 +230,30 @@ void JackAudioSystem::setOverloadHandler(std::function<void()> handler) {
     backend_.setOverloadHandler(std::move(handler));
 }
 
+void JackAudioSystem::setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) {
+    backend_.setStoppedMidiHandler(std::move(handler));
+}
+
 bool JackAudioSystem::setRenderObserver(RenderObserver* observer) {
     backend_.process().setRenderObserver(observer);
     return true;
+}
+
+std::unique_ptr<InputStream> JackAudioSystem::openInput(std::uint32_t device,
+                                                        InputOpenFailure& failure, int& status) {
+    jack_client_t* client = backend_.client();
+    const std::string* uid = uidFor(device);
+    std::vector<std::string> capture;
+    if (client && uid) {
+        for (Device& d : readDevices(client))
+            if (d.uid == *uid) capture = std::move(d.capture);
+    }
+    if (client && capture.empty()) {
+        failure = InputOpenFailure::selectingInput;
+        status = unknownDevice;
+        return nullptr;
+    }
+    return JackInputStream::open(backend_, inputs_, std::move(capture), failure, status);
 }
 
 } // namespace tessiro

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "backends/jack/JackBackend.h"
+#include "backends/jack/JackInputStream.h"
 #include "platform/AudioSystem.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +33,14 @@ public:
     // Takes effect at the next start().
     int bindOutput(std::uint32_t device) override;
     bool start(RenderCallback& callback, std::string& error) override;
-    void stop() override;
+    std::string stop() override;
 
     void setConfigurationChangeHandler(std::function<void()> handler) override;
     void setOverloadHandler(std::function<void()> handler) override;
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override;
     bool setRenderObserver(RenderObserver* observer) override;
+    std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
+                                           int& status) override;
 
 private:
     struct Device {
@@ -49,14 +54,19 @@ private:
     const std::string* uidFor(std::uint32_t id) const;
     void disconnectOutputs();
     void clientGone(const std::string& client);
+    // The device's playback then capture audio ports; absent when it is not listed.
+    std::optional<std::vector<std::string>> audioPortsOf(jack_client_t* client,
+                                                         const std::string& uid) const;
 
     JackBackend& backend_;
     std::map<std::string, std::uint32_t> ids_; // kept for the life of this object
     std::string boundUid_;
+    std::optional<std::vector<std::string>> boundPorts_; // its audio ports when it was bound
     bool started_ = false;
     std::uint64_t startedGeneration_ = 0;
     std::vector<std::pair<std::string, std::string>> connections_; // made by start()
     std::function<void()> configurationChanged_;
+    JackInputSet inputs_{backend_};
 };
 
 } // namespace tessiro

@@ -10,15 +10,32 @@
 namespace tessiro {
 
 JackBackend::JackBackend(MainLoop& loop, std::string name)
-    : loop_(loop), requestedName_(std::move(name)), alive_(std::make_shared<JackBackend*>(this)) {}
+    : loop_(loop), requestedName_(std::move(name)), alive_(std::make_shared<JackBackend*>(this)) {
+    stoppedMidiThread_ = std::thread([this] {
+        for (;;) {
+            MidiInputEvent event;
+            process_.waitForStoppedMidi(event);
+            if (event.status == 0) {
+                if (ending_.load()) return;
+                continue;
+            }
+            postToMain([event](JackBackend& backend) {
+                if (backend.stoppedMidi_) backend.stoppedMidi_(event);
+            });
+        }
+    });
+}
 
 JackBackend::~JackBackend() {
     close(); // joins JACK's threads: no callback runs after this
+    ending_.store(true);
+    process_.wakeStoppedMidi();
+    stoppedMidiThread_.join();
     alive_.reset();
 }
 
 jack_client_t* JackBackend::client() {
-    if (!client_) {
+    if (!client_ && !abandoning_) {
         bool reopening = generation_ > 0;
         // A new server brings a new MIDI setup.
         if (open() && reopening) postMidiSetupChanged();
@@ -80,6 +97,27 @@ void JackBackend::installCallbacks() {
     jack_set_port_rename_callback(client_, &JackBackend::onPortRename, this);
     jack_set_port_connect_callback(client_, &JackBackend::onPortConnect, this);
     jack_set_property_change_callback(client_, &JackBackend::onPropertyChange, this);
+}
+
+void JackBackend::abandonClient() {
+    if (!client_) return;
+    abandoning_ = true;
+    openStatus_ = int(JackServerError);
+    // jack_client_close() waits for the process thread, so it runs on a thread of its own.
+    std::thread([client = client_, &loop = loop_, alive = std::weak_ptr<JackBackend*>(alive_)] {
+        jack_client_close(client);
+        loop.post([alive] {
+            auto backend = alive.lock();
+            if (!backend) return;
+            (*backend)->process_.detach();
+            (*backend)->abandoning_ = false;
+        });
+    }).detach();
+    client_ = nullptr;
+    callbackClient_.store(nullptr);
+    master_[0] = master_[1] = nullptr;
+    std::lock_guard guard(watchedMutex_);
+    watched_.clear();
 }
 
 void JackBackend::close() {
@@ -144,6 +182,10 @@ void JackBackend::setMidiSetupChangedHandler(std::function<void()> handler) {
 void JackBackend::setOverloadHandler(std::function<void()> handler) {
     std::lock_guard guard(overloadMutex_);
     overload_ = std::move(handler);
+}
+
+void JackBackend::setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) {
+    stoppedMidi_ = std::move(handler);
 }
 
 void JackBackend::postToMain(std::function<void(JackBackend&)> work) {

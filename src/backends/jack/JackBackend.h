@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace tessiro {
@@ -42,6 +43,10 @@ public:
     // The name the server gave Tessiro's client ("Tessiro", or "Tessiro-01" beside another).
     const std::string& clientName() const { return clientName_; }
     bool isOwnPort(std::string_view fullName) const;
+    // The process thread is caught in Tessiro's callback: closes the client without waiting
+    // for it, and opens no new one until that close has ended (the new client's thread would
+    // share the process state).
+    void abandonClient();
 
     JackProcess& process() { return process_; }
     // Tessiro's master outputs, 0 = left and 1 = right; null without a client.
@@ -61,6 +66,8 @@ public:
     void setMidiSetupChangedHandler(std::function<void()> handler);
     // JACK's notification thread: an xrun.
     void setOverloadHandler(std::function<void()> handler);
+    // Main thread: MIDI that came in while nothing rendered (JackProcess).
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler);
 
 private:
     bool open();
@@ -98,6 +105,7 @@ private:
     JackProcess process_;
 
     std::atomic<bool> shutdownSeen_{false};
+    bool abandoning_ = false; // an abandoned client is being closed
     std::atomic<bool> midiRefreshPending_{false};
     std::atomic<jack_nframes_t> bufferSize_{0};
     std::atomic<jack_nframes_t> sampleRate_{0};
@@ -111,6 +119,10 @@ private:
 
     std::mutex watchedMutex_; // main thread edits, notification thread checks
     std::set<std::pair<std::string, std::string>> watched_;
+
+    std::function<void(const MidiInputEvent&)> stoppedMidi_;
+    std::atomic<bool> ending_{false};
+    std::thread stoppedMidiThread_; // hands the process thread's stopped MIDI to the main loop
 };
 
 } // namespace tessiro

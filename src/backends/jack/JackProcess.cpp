@@ -34,6 +34,7 @@ void JackProcess::attach(jack_client_t* client, jack_port_t* left, jack_port_t* 
 void JackProcess::detach() {
     callback_.store(nullptr);
     midiPorts_.publish(nullptr);
+    inputs_.publish(nullptr);
     client_ = nullptr;
     master_[0] = master_[1] = nullptr;
 }
@@ -43,32 +44,71 @@ void JackProcess::startRendering(RenderCallback& callback) {
     callback_.store(&callback);
 }
 
-void JackProcess::stopRendering() {
+bool JackProcess::stopRendering(double timeoutSeconds) {
     callback_.store(nullptr);
+    return waitForCallbackToLeave(timeoutSeconds);
+}
+
+bool JackProcess::waitForCallbackToLeave(double timeoutSeconds) {
     // A cycle lasts milliseconds; once the callback is cleared only the current one can be in it.
-    while (inCallback_.load())
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(timeoutSeconds));
+    while (inCallback_.load()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 void JackProcess::setRenderObserver(RenderObserver* observer) {
     observer_.store(observer);
-    // As in stopRendering(): only the cycle in the callback now may still hold the old one.
-    while (inCallback_.load())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // As in stopRendering(): only the cycle in the callback now may still hold the old one. A
+    // callback stuck in its cycle keeps it (the client is abandoned then), but never the window.
+    waitForCallbackToLeave(2.0);
 }
 
 void JackProcess::publishMidiPorts(std::unique_ptr<const JackMidiPorts> ports) {
     midiPorts_.publish(std::move(ports));
 }
 
-bool JackProcess::waitForRetiredMidiPorts() {
+namespace {
+
+template <class T> bool waitForRetired(RealtimeSnapshot<T>& snapshot) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
-        midiPorts_.collect();
-        if (!midiPorts_.hasRetired()) return true;
+        snapshot.collect();
+        if (!snapshot.hasRetired()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+} // namespace
+
+bool JackProcess::waitForRetiredMidiPorts() {
+    return waitForRetired(midiPorts_);
+}
+
+void JackProcess::publishInputs(std::unique_ptr<const JackInputs> inputs) {
+    inputs_.publish(std::move(inputs));
+}
+
+bool JackProcess::waitForRetiredInputs() {
+    return waitForRetired(inputs_);
+}
+
+// Render thread: never blocks or allocates. The EXT IN input callback of each capture.
+void JackProcess::deliverInputs(jack_nframes_t frames) noexcept {
+    const JackInputs* set = inputs_.acquire();
+    if (set) {
+        for (const auto& input : set->inputs) {
+            auto* left = static_cast<const float*>(jack_port_get_buffer(input.left, frames));
+            auto* right = static_cast<const float*>(jack_port_get_buffer(input.right, frames));
+            input.receiver->captured(left, right, frames);
+        }
+    }
+    inputs_.release();
 }
 
 int JackProcess::processCallback(jack_nframes_t frames, void* self) {
@@ -94,6 +134,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     const JackMidiPorts* ports = midiPorts_.acquire();
     std::size_t midiCount = ports ? gatherMidi(*ports, frames) : 0;
     prepareMidiOutputs(ports, frames);
+    deliverInputs(frames);
 
     auto* left = static_cast<float*>(jack_port_get_buffer(master_[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(master_[1], frames));
@@ -125,6 +166,9 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     } else {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);
+        // Nothing routes it here, but a stopped host still shows and traces what comes in.
+        for (std::size_t i = 0; i < midiCount; ++i)
+            stoppedMidi_.try_enqueue(events_[i]);
     }
     inCallback_.store(false);
 

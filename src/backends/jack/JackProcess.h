@@ -4,6 +4,7 @@
 #include "util/RealtimeSnapshot.h"
 
 #include <jack/jack.h>
+#include <readerwriterqueue/readerwriterqueue.h>
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,16 @@ struct JackMidiPorts {
     std::vector<jack_port_t*> outputs;
 };
 
+// Tessiro's EXT IN capture ports as the process thread sees them; replaced as a whole.
+struct JackInputs {
+    struct Input {
+        jack_port_t* left = nullptr;
+        jack_port_t* right = nullptr;
+        InputReceiver* receiver = nullptr;
+    };
+    std::vector<Input> inputs;
+};
+
 // Everything the JACK process thread touches, in one place. The main thread attaches it to a
 // client before activation, hands render callbacks and port sets over, and detaches it once the
 // client is closed.
@@ -43,8 +54,9 @@ public:
 
     // Main thread: from the next cycle on, the callback renders every cycle.
     void startRendering(RenderCallback& callback);
-    // Main thread: returns once the callback has left and will not be called again.
-    void stopRendering();
+    // Main thread: the callback is not called again from now on. True once it has left; false
+    // when it is still inside after the timeout (then its thread is stuck in it).
+    bool stopRendering(double timeoutSeconds);
     bool isRendering() const { return callback_.load() != nullptr; }
     // Main thread: the observer is told around every rendered cycle; once this returns, a
     // replaced one is no longer called.
@@ -56,10 +68,23 @@ public:
     // Main thread: true once the process thread holds no replaced set (waits a bounded time).
     bool waitForRetiredMidiPorts();
 
+    // Main thread: the captures handed their input at the start of every cycle, before the
+    // render callback. A replaced set is no longer read once waitForRetiredInputs() says so.
+    void publishInputs(std::unique_ptr<const JackInputs> inputs);
+    bool waitForRetiredInputs();
+
+    // MIDI that arrived while no render callback ran; one consumer thread. An event with
+    // status 0 is never received: wakeStoppedMidi() pushes it once no process thread runs.
+    void waitForStoppedMidi(MidiInputEvent& event) { stoppedMidi_.wait_dequeue(event); }
+    void wakeStoppedMidi() { stoppedMidi_.try_enqueue(MidiInputEvent{}); }
+
     static int processCallback(jack_nframes_t frames, void* self);
 
 private:
+    // Main thread: false when the callback is still inside after the timeout.
+    bool waitForCallbackToLeave(double timeoutSeconds);
     int process(jack_nframes_t frames) noexcept;
+    void deliverInputs(jack_nframes_t frames) noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
     void prepareMidiOutputs(const JackMidiPorts* ports, jack_nframes_t frames) noexcept;
     std::int64_t advanceFrameTime() noexcept;
@@ -69,6 +94,7 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* master_[2] = {nullptr, nullptr};
     RealtimeSnapshot<JackMidiPorts> midiPorts_;
+    RealtimeSnapshot<JackInputs> inputs_;
 
     // stopRendering() clears callback_ and then waits while inCallback_ is set; process() sets
     // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one
@@ -77,6 +103,8 @@ private:
     std::atomic<RenderObserver*> observer_{nullptr}; // read inside the same window
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
+    // Producer: the process thread (once none runs, wakeStoppedMidi()).
+    moodycamel::BlockingReaderWriterQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
 
     // Process thread only.
     std::array<MidiInputEvent, maxMidiEvents> events_{};

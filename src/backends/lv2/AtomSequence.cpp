@@ -60,4 +60,25 @@ bool AtomSequence::insert(std::int64_t frames, LV2_URID type, const void* body,
     return true;
 }
 
+void AtomSequence::advance(std::int64_t frames) noexcept {
+    LV2_Atom_Sequence* seq = writable();
+    auto* body = reinterpret_cast<std::uint8_t*>(&seq->body + 1);
+    auto* end = reinterpret_cast<std::uint8_t*>(seq) + sizeof(LV2_Atom) + seq->atom.size;
+    std::uint8_t* kept = end;
+    LV2_ATOM_SEQUENCE_FOREACH(seq, event) {
+        if (event->time.frames >= frames) {
+            kept = reinterpret_cast<std::uint8_t*>(event);
+            break;
+        }
+    }
+    const auto keptBytes = static_cast<std::size_t>(end - kept);
+    std::memmove(body, kept, keptBytes);
+    seq->atom.size = static_cast<std::uint32_t>(sizeof(LV2_Atom_Sequence_Body) + keptBytes);
+    lastFrames_ = 0;
+    LV2_ATOM_SEQUENCE_FOREACH(seq, event) {
+        event->time.frames -= frames;
+        lastFrames_ = event->time.frames;
+    }
+}
+
 } // namespace tessiro

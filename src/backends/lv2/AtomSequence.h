@@ -31,6 +31,9 @@ public:
     // earlier frame, so events stay in time order and equal times keep their arrival order.
     // False (and nothing changes) when the event does not fit.
     bool insert(std::int64_t frames, LV2_URID type, const void* body, std::uint32_t size) noexcept;
+    // Render thread: never blocks or allocates. Drops the events before `frames` and moves the
+    // rest that many frames earlier: what is left waits for the next call.
+    void advance(std::int64_t frames) noexcept;
 
 private:
     LV2_Atom_Sequence* writable() { return reinterpret_cast<LV2_Atom_Sequence*>(storage_.data()); }

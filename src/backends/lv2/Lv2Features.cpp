@@ -116,10 +116,16 @@ Lv2Features::Lv2Features(const Block& block, Lv2Worker& worker, std::filesystem:
         {LV2_STATE__mapPath, &mapPath_},
         {LV2_STATE__freePath, &freePath_},
     };
+    // Saving and restoring run off the render thread: their work runs at once (Lv2Worker).
+    stateSchedule_ = {LV2_WORKER__schedule, worker.stateScheduleFeature()};
     for (const LV2_Feature& feature : features_) {
         instantiation_.push_back(&feature);
         std::string_view uri = feature.URI;
-        if (uri != LV2_STATE__mapPath && uri != LV2_STATE__freePath) state_.push_back(&feature);
+        if (uri == LV2_WORKER__schedule) {
+            state_.push_back(&stateSchedule_);
+        } else if (uri != LV2_STATE__mapPath && uri != LV2_STATE__freePath) {
+            state_.push_back(&feature);
+        }
     }
     instantiation_.push_back(nullptr);
     state_.push_back(nullptr);

@@ -56,6 +56,7 @@ private:
     LV2_State_Map_Path mapPath_;
     LV2_State_Free_Path freePath_;
 
+    LV2_Feature stateSchedule_;
     std::vector<LV2_Feature> features_;
     std::vector<const LV2_Feature*> instantiation_;
     std::vector<const LV2_Feature*> state_;

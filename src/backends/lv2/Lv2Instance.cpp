@@ -1,5 +1,6 @@
 #include "backends/lv2/Lv2Instance.h"
 
+#include "backends/lv2/Lv2Editor.h"
 #include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/StateText.h"
@@ -139,6 +140,7 @@ bool Lv2Instance::connect(std::string& error) {
                 transport_->considerControlInput(plugin_, port, portValues_[i]);
             } else {
                 outputControls_.push_back({i, symbol});
+                notified_.push_back(std::nanf(""));
             }
         } else if (lilv_port_is_a(plugin_, port, nodes.audioPort)) {
             buffer = input ? silence_.data() : audioOutputs_.emplace_back(blockFrames).data();
@@ -180,6 +182,7 @@ bool Lv2Instance::connect(std::string& error) {
 }
 
 Lv2Instance::~Lv2Instance() {
+    editor_.reset();
     worker_.stop();
     std::lock_guard lock(world_->mutex());
     if (instance_) {
@@ -214,6 +217,17 @@ const Lv2Instance::ControlPort* Lv2Instance::findControl(std::string_view symbol
     auto found = std::find_if(controls_.begin(), controls_.end(),
                               [&](const ControlPort& port) { return port.symbol == symbol; });
     return found == controls_.end() ? nullptr : &*found;
+}
+
+const Lv2Instance::ControlPort* Lv2Instance::controlAt(std::uint32_t portIndex) const {
+    auto found = std::find_if(controls_.begin(), controls_.end(),
+                              [&](const ControlPort& port) { return port.index == portIndex; });
+    return found == controls_.end() ? nullptr : &*found;
+}
+
+PluginEditor* Lv2Instance::editor() {
+    if (!editor_) editor_ = std::make_unique<Lv2Editor>(*this);
+    return editor_.get();
 }
 
 std::optional<float> Lv2Instance::controlValue(std::string_view symbol) const {
@@ -265,12 +279,24 @@ void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexce
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
     for (std::uint32_t offset = 0; offset < frames; offset += piece) {
         const std::uint32_t length = std::min(piece, frames - offset);
-        runPiece(offset, length, offset + length == frames, left, right);
+        runPiece(offset, length, left, right);
     }
-    pending_->clear();
+    // Events at or past the end wait for the next call, which starts where this one ended.
+    pending_->advance(frames);
+    notifyOutputControls();
 }
 
-void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
+void Lv2Instance::notifyOutputControls() noexcept {
+    for (std::size_t i = 0; i < outputControls_.size(); ++i) {
+        const float value = portValues_[outputControls_[i].index];
+        // Compared as bits: a NaN the plug-in writes is told once, not every cycle.
+        if (std::memcmp(&value, &notified_[i], sizeof value) == 0) continue;
+        // A full queue keeps the old value as told, so the change is tried again next cycle.
+        if (notifications_.try_enqueue({outputControls_[i].index, value})) notified_[i] = value;
+    }
+}
+
+void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,
                            float* right) noexcept {
     for (auto& input : atomInputs_)
         input->clear();
@@ -281,10 +307,9 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, bool last
         LV2_ATOM_SEQUENCE_FOREACH(pending_->sequence(), event) {
             const std::int64_t at = event->time.frames;
             if (at < begin) continue;
-            // Events past the cycle play at its last frame rather than never.
-            if (at >= end && !last) break;
-            midiInput_->insert(std::min(at, end - 1) - begin, event->body.type,
-                               LV2_ATOM_BODY_CONST(&event->body), event->body.size);
+            if (at >= end) break;
+            midiInput_->insert(at - begin, event->body.type, LV2_ATOM_BODY_CONST(&event->body),
+                               event->body.size);
         }
     }
     for (auto& output : atomOutputs_)
@@ -366,6 +391,10 @@ std::optional<PlistDictionary> Lv2Instance::fullState() {
 }
 
 void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
+    prepareFullState(dictionary)();
+}
+
+std::function<void()> Lv2Instance::prepareFullState(const PlistDictionary& dictionary) {
     auto field = [&](const char* key) -> const std::string* {
         auto found = dictionary.find(key);
         return found == dictionary.end() ? nullptr : found->second.get<std::string>();
@@ -374,27 +403,32 @@ void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
     const std::string* serialised = field(stateKey);
     if (uri && *uri != uri_) {
         diagnostic("Wtyczka " + name_ + ": stan innej wtyczki, zostaje obecny dźwięk");
-        return;
+        return [] {};
     }
     if (!uri || !serialised || !isStateTextFor(*serialised, uri_)) {
         diagnostic("Wtyczka " + name_ + ": stan uszkodzony, zostaje obecny dźwięk");
-        return;
+        return [] {};
     }
 
     UridMap& urids = UridMap::shared();
-    auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
-    std::lock_guard lock(world_->mutex());
-    LilvState* state =
-        lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str());
-    if (!state) return;
-    const LilvNode* appliesTo = lilv_state_get_plugin_uri(state);
-    if (appliesTo && uri_ == lilv_node_as_uri(appliesTo)) {
+    std::shared_ptr<LilvState> state;
+    {
+        // Parsing reads the world, which another instance's creation may hold a while.
+        std::lock_guard lock(world_->mutex());
+        state.reset(
+            lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str()),
+            &lilv_state_free);
+    }
+    if (!state) return [] {};
+    const LilvNode* appliesTo = lilv_state_get_plugin_uri(state.get());
+    if (!appliesTo || uri_ != lilv_node_as_uri(appliesTo)) return [] {};
+    return [this, state] {
+        auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
         // Control changes still queued belong to the sound being replaced.
         generation_.fetch_add(1, std::memory_order_acq_rel);
-        lilv_state_restore(state, instance_, &Lv2Instance::setPortValue, this, 0,
+        lilv_state_restore(state.get(), instance_, &Lv2Instance::setPortValue, this, 0,
                            features_->forState());
-    }
-    lilv_state_free(state);
+    };
 }
 
 } // namespace tessiro

@@ -18,6 +18,7 @@
 
 namespace tessiro {
 
+class Lv2Editor;
 class Lv2World;
 
 // One LV2 plug-in, created, connected and activated, seen as a stereo instrument.
@@ -50,6 +51,8 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    // Parses under the plug-in world's lock; what it returns restores without that lock.
+    std::function<void()> prepareFullState(const PlistDictionary& state) override;
     void connectTransport(const TransportSource& source) override { transport_->connect(source); }
     // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
     void reset() override;
@@ -67,6 +70,20 @@ public:
     bool setControlValue(std::string_view symbol, float value);
     // Any thread: what the plug-in last wrote to an output control port.
     std::optional<float> outputValue(std::string_view symbol) const;
+
+    PluginEditor* editor() override;
+    // Main thread: by port index, for editors that speak port numbers.
+    const ControlPort* controlAt(std::uint32_t portIndex) const;
+
+    // What an output control port showed at the end of a cycle, for the plug-in's editor.
+    struct PortNotification {
+        std::uint32_t portIndex;
+        float value;
+    };
+    // Main thread: the next change of an output control port; false when none waits.
+    bool takeNotification(PortNotification& notification) {
+        return notifications_.try_dequeue(notification);
+    }
 
     // For the editor host: the instance as lilv knows it. Main thread.
     LilvInstance* lilvInstance() const { return instance_; }
@@ -88,8 +105,9 @@ private:
     // Render thread: never blocks or allocates.
     void applyControlChanges() noexcept;
     // Render thread: never blocks or allocates.
-    void runPiece(std::uint32_t offset, std::uint32_t frames, bool last, float* left,
-                  float* right) noexcept;
+    void notifyOutputControls() noexcept;
+    // Render thread: never blocks or allocates.
+    void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
     const ControlPort* findControl(std::string_view symbol) const;
     static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
@@ -139,6 +157,12 @@ private:
     moodycamel::ReaderWriterQueue<ControlChange> controlChanges_{256};
     // A restored state outdates changes still queued: they carry an older generation.
     std::atomic<std::uint32_t> generation_{0};
+
+    // What the editor was last told of each output control port (render side, same order).
+    std::vector<float> notified_;
+    moodycamel::ReaderWriterQueue<PortNotification> notifications_{512};
+
+    std::unique_ptr<Lv2Editor> editor_; // made on first use, before the instance goes
 };
 
 } // namespace tessiro

@@ -1,13 +1,14 @@
 #include "backends/lv2/Lv2PluginHost.h"
 
+#include "backends/bridge/BridgeInstance.h"
 #include "backends/lv2/Lv2Instance.h"
-#include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "platform/PluginTexts.h"
 #include "util/Fnv1a.h"
 #include "util/Lang.h"
 
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -65,10 +66,18 @@ std::string makerOf(LilvWorld* world, const Lv2World::Nodes& nodes, const LilvPl
     return "Unknown";
 }
 
+std::string bridgeBesideExecutable() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("tessiro-bridge") : (self.parent_path() / "tessiro-bridge").string();
+}
+
 } // namespace
 
-Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path)
-    : world_(std::make_shared<Lv2World>(lv2Path)) {}
+Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path,
+                             std::optional<std::string> bridgePath)
+    : world_(std::make_shared<Lv2World>(lv2Path)), lv2Path_(lv2Path),
+      bridgePath_(bridgePath ? std::move(*bridgePath) : bridgeBesideExecutable()) {}
 
 void Lv2PluginHost::setFilesFolder(const std::string& folder) {
     std::lock_guard lock(world_->mutex());
@@ -104,18 +113,20 @@ std::vector<PluginComponent> Lv2PluginHost::instruments() {
 
 void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProcess,
                                 double sampleRate, Completion completion) {
-    if (outOfProcess) {
-        completion(nullptr, lv2Texts::outOfProcess.str());
-        return;
-    }
     joinFinishedJobs();
     Job job;
-    job.thread = std::thread([world = world_, uri = component.uri, sampleRate,
-                              completion = std::move(completion), done = job.done]() mutable {
-        std::unique_ptr<Lv2Instance> instance;
+    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate};
+    job.thread = std::thread([world = world_, uri = component.uri, sampleRate, outOfProcess,
+                              launch = std::move(launch), completion = std::move(completion),
+                              done = job.done]() mutable {
+        std::unique_ptr<PluginInstance> instance;
         std::string error;
         try {
-            instance = Lv2Instance::create(world, uri, sampleRate, error);
+            if (outOfProcess) {
+                instance = BridgeInstance::create(std::move(launch), error);
+            } else {
+                instance = Lv2Instance::create(world, uri, sampleRate, error);
+            }
         } catch (const std::exception&) {
             instance.reset();
             error = pluginTexts::couldNotLoad.str();

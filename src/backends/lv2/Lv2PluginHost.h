@@ -19,8 +19,10 @@ public:
     // Component type of every instrument: 'aumu'.
     static constexpr std::uint32_t instrumentType = 0x61756D75;
 
-    // Main thread. Scans the bundles on LV2_PATH (or on `lv2Path` when given).
-    explicit Lv2PluginHost(const std::optional<std::string>& lv2Path = std::nullopt);
+    // Main thread. Scans the bundles on LV2_PATH (or on `lv2Path` when given). Out-of-process
+    // instances run in `bridgePath`, by default the tessiro-bridge beside this executable.
+    explicit Lv2PluginHost(const std::optional<std::string>& lv2Path = std::nullopt,
+                           std::optional<std::string> bridgePath = std::nullopt);
     // Waits for instantiations still under way.
     ~Lv2PluginHost() override;
 
@@ -40,6 +42,8 @@ private:
     void joinFinishedJobs();
 
     std::shared_ptr<Lv2World> world_;
+    std::optional<std::string> lv2Path_;
+    std::string bridgePath_;
     std::vector<Job> jobs_;
 };
 

@@ -4,8 +4,6 @@
 
 namespace tessiro::lv2Texts {
 
-inline constexpr Text outOfProcess{"Out-of-process hosting is not available yet",
-                                   "Uruchamianie poza procesem nie jest jeszcze dostępne"};
 inline constexpr Text missingFeature{"The plug-in needs the LV2 feature ",
                                      "Wtyczka wymaga funkcji LV2 "};
 inline constexpr Text missingFeatureEnd{", which Tessiro does not offer",

@@ -25,8 +25,10 @@ bool Lv2Worker::onRenderThread() noexcept {
 }
 
 Lv2Worker::Lv2Worker(std::string pluginName)
-    : pluginName_(std::move(pluginName)), requests_(ringCapacity), responses_(ringCapacity) {
+    : pluginName_(std::move(pluginName)), requests_(ringCapacity), responses_(ringCapacity),
+      stateResponses_(ringCapacity) {
     schedule_ = LV2_Worker_Schedule{this, &Lv2Worker::scheduleWork};
+    stateSchedule_ = LV2_Worker_Schedule{this, &Lv2Worker::workNow};
     log_ = LV2_Log_Log{this, &Lv2Worker::logPrintf, &Lv2Worker::logVprintf};
     UridMap& urids = UridMap::shared();
     errorType_ = urids.map(LV2_LOG__Error);
@@ -65,7 +67,8 @@ void Lv2Worker::run() {
         case Kind::work:
             if (work_ && work_->work) {
                 std::lock_guard guard(workMutex_);
-                work_->work(handle_, &Lv2Worker::respond, this, message.size, message.data.data());
+                work_->work(handle_, &Lv2Worker::respond, &responses_, message.size,
+                            message.data.data());
             }
             break;
         case Kind::log:
@@ -81,6 +84,9 @@ void Lv2Worker::run() {
 void Lv2Worker::deliverResponses() noexcept {
     if (!work_ || !work_->work_response) return;
     Message message;
+    while (stateResponses_.try_dequeue(message)) {
+        work_->work_response(handle_, message.size, message.data.data());
+    }
     while (responses_.try_dequeue(message)) {
         work_->work_response(handle_, message.size, message.data.data());
     }
@@ -91,32 +97,42 @@ void Lv2Worker::endRun() noexcept {
 }
 
 LV2_Worker_Status Lv2Worker::enqueueRequest(const Message& message) {
-    if (onRenderThread()) {
-        return requests_.try_enqueue(message) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
-    }
-    std::lock_guard guard(offRenderMutex_);
     return requests_.try_enqueue(message) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
 }
 
 LV2_Worker_Status Lv2Worker::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size,
                                           const void* data) {
+    auto* self = static_cast<Lv2Worker*>(handle);
+    // Plug-ins often keep the schedule of instantiation and use it from save() as well: off
+    // the render thread, once run() may be called, that work runs at once instead.
+    if (!onRenderThread() && self->thread_.joinable()) return workNow(handle, size, data);
     if (size > maxPayload) return LV2_WORKER_ERR_NO_SPACE;
     Message message;
     message.kind = Kind::work;
     message.size = size;
     std::memcpy(message.data.data(), data, size);
-    return static_cast<Lv2Worker*>(handle)->enqueueRequest(message);
+    return self->enqueueRequest(message);
 }
 
+LV2_Worker_Status Lv2Worker::workNow(LV2_Worker_Schedule_Handle handle, uint32_t size,
+                                     const void* data) {
+    auto* self = static_cast<Lv2Worker*>(handle);
+    if (!self->work_ || !self->work_->work) return LV2_WORKER_ERR_UNKNOWN;
+    std::lock_guard guard(self->workMutex_);
+    return self->work_->work(self->handle_, &Lv2Worker::respond, &self->stateResponses_, size,
+                             data);
+}
+
+// The handle is the ring of whoever runs the work, so each ring keeps a single producer.
 LV2_Worker_Status Lv2Worker::respond(LV2_Worker_Respond_Handle handle, uint32_t size,
                                      const void* data) {
     if (size > maxPayload) return LV2_WORKER_ERR_NO_SPACE;
-    auto* self = static_cast<Lv2Worker*>(handle);
+    auto* ring = static_cast<moodycamel::BlockingReaderWriterCircularBuffer<Message>*>(handle);
     Message message;
     message.kind = Kind::work;
     message.size = size;
     std::memcpy(message.data.data(), data, size);
-    return self->responses_.try_enqueue(message) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+    return ring->try_enqueue(message) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
 }
 
 int Lv2Worker::logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {

@@ -20,6 +20,13 @@ namespace tessiro {
 // hands the responses back at the start of the next run(), and prints what the plug-in logs.
 // Requests and log lines from the render thread travel through lock-free rings sized up front;
 // the render thread never waits for this thread.
+//
+// Who schedules how: only the render thread (inside run()) and, before the thread starts,
+// the instantiating thread put requests on the request ring, its single producer. Any other
+// caller, such as a plug-in saving or restoring its state on the main thread while run() goes
+// on, has its work run at once on the calling thread, as the worker rules allow outside run():
+// stateScheduleFeature() always does, scheduleFeature() does when called off the render
+// thread. Responses of work run at once reach run() through a ring of their own.
 class Lv2Worker {
 public:
     explicit Lv2Worker(std::string pluginName);
@@ -28,6 +35,7 @@ public:
     Lv2Worker& operator=(const Lv2Worker&) = delete;
 
     LV2_Worker_Schedule* scheduleFeature() { return &schedule_; }
+    LV2_Worker_Schedule* stateScheduleFeature() { return &stateSchedule_; }
     LV2_Log_Log* logFeature() { return &log_; }
 
     // Starts the thread once the plug-in exists; `work` may be null (then only log lines are
@@ -38,7 +46,9 @@ public:
 
     // Holds scheduled work back while the plug-in must have no other call running (a state
     // restore); waits for a work call under way. Any thread but the render thread.
-    [[nodiscard]] std::unique_lock<std::mutex> pauseWork() { return std::unique_lock(workMutex_); }
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> pauseWork() {
+        return std::unique_lock(workMutex_);
+    }
 
     // Render thread: never blocks or allocates. Before each run().
     void deliverResponses() noexcept;
@@ -78,25 +88,33 @@ private:
 
     static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size,
                                           const void* data);
+    static LV2_Worker_Status workNow(LV2_Worker_Schedule_Handle handle, uint32_t size,
+                                     const void* data);
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size,
                                      const void* data);
+
     static int logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
     static int logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
 
     std::string pluginName_;
     LV2_Worker_Schedule schedule_;
+    LV2_Worker_Schedule stateSchedule_;
     LV2_Log_Log log_;
     LV2_URID errorType_, warningType_, traceType_;
 
     const LV2_Worker_Interface* work_ = nullptr;
     LV2_Handle handle_ = nullptr;
-    // Producer: the render thread (or, while run() cannot be called, another thread holding
-    // offRenderMutex_). Consumer: thread_.
+    // Producer: the render thread (before the first run(), the instantiating thread; after the
+    // last, stop() under offRenderMutex_). Consumer: thread_.
     moodycamel::BlockingReaderWriterCircularBuffer<Message> requests_;
     // Producer: thread_. Consumer: the render thread.
     moodycamel::BlockingReaderWriterCircularBuffer<Message> responses_;
+    // Producer: whoever runs work at once, under workMutex_. Consumer: the render thread.
+    moodycamel::BlockingReaderWriterCircularBuffer<Message> stateResponses_;
     std::mutex offRenderMutex_;
-    std::mutex workMutex_; // held by thread_ while the plug-in's work() runs
+    // Held while the plug-in's work() runs, on thread_ or at once; recursive, since a state
+    // restore holds it (pauseWork) while the plug-in may schedule work at once.
+    std::recursive_mutex workMutex_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -11,6 +11,8 @@ namespace tessiro {
 
 namespace {
 
+constexpr int minimumTextWidth = 360;
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -24,8 +26,11 @@ int QtDialogs::alert(const std::string& message, const std::string& informative,
     box.setTextFormat(Qt::PlainText);
     box.setText(qs(message));
     box.setInformativeText(qs(informative));
-    for (QLabel* label : box.findChildren<QLabel*>())
+    for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
+        // Room for a sentence on a line, rather than a narrow column of wrapped words.
+        if (!label->text().isEmpty()) label->setMinimumWidth(minimumTextWidth);
+    }
     std::vector<QPushButton*> added;
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto role = i == 0                    ? QMessageBox::AcceptRole
@@ -56,6 +61,7 @@ std::optional<std::string> QtDialogs::askName(const std::string& message,
     dialog.setWindowTitle(qs(message));
     dialog.setLabelText(informative.empty() ? qs(message) : qs(message + "\n\n" + informative));
     dialog.setTextValue(qs(proposed));
+    dialog.setMinimumWidth(minimumTextWidth + 60);
     dialog.setOkButtonText(qs(okButton));
     dialog.setCancelButtonText(qs(cancelButton));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -74,28 +74,129 @@ bool SimAudioSystem::start(RenderCallback& callback, std::string& error) {
     return true;
 }
 
-void SimAudioSystem::stop() {
+std::string SimAudioSystem::stop() {
     ++stopCalls;
     std::lock_guard guard(streamMutex_);
     callback_ = nullptr;
+    return stopFailure.value_or("");
 }
 
-void SimAudioSystem::setInput(std::vector<std::vector<float>> channels) {
+// The stream the host holds; the system keeps its state so a cycle can reach it.
+class SimAudioSystem::Input final : public InputStream {
+public:
+    Input(SimAudioSystem& system, std::uint32_t device) : system_(system), device_(device) {}
+    ~Input() override {
+        std::lock_guard guard(system_.streamMutex_);
+        std::erase_if(system_.inputs_, [this](const OpenInput& o) { return o.stream == this; });
+    }
+    int readFormat(InputFormat& format) override {
+        SimAudioDevice* d = system_.device(device_);
+        if (!d) return unknownDeviceStatus;
+        if (d->inputFormatStatus != 0) return d->inputFormatStatus;
+        format.sampleRate = d->nominalSampleRate.value_or(0);
+        format.channels = d->streamInputChannels.value_or(d->description.inputChannels);
+        return 0;
+    }
+    std::uint32_t maximumFrames() override { return 0; }
+    int setReceiver(int left, int right, InputReceiver& receiver) override {
+        std::lock_guard guard(system_.streamMutex_);
+        OpenInput* o = find();
+        if (!o) return unknownDeviceStatus;
+        o->left = left;
+        o->right = right;
+        o->receiver = &receiver;
+        return 0;
+    }
+    int start() override {
+        SimAudioDevice* d = system_.device(device_);
+        if (!d) return unknownDeviceStatus;
+        if (d->inputStartStatus != 0) return d->inputStartStatus;
+        std::lock_guard guard(system_.streamMutex_);
+        OpenInput* o = find();
+        if (!o || !o->receiver) return unknownDeviceStatus;
+        o->started = true;
+        return 0;
+    }
+    void stop() override {
+        std::lock_guard guard(system_.streamMutex_);
+        if (OpenInput* o = find()) o->started = false;
+    }
+
+private:
+    // With streamMutex_ held.
+    OpenInput* find() {
+        for (auto& o : system_.inputs_)
+            if (o.stream == this) return &o;
+        return nullptr;
+    }
+    SimAudioSystem& system_;
+    std::uint32_t device_;
+};
+
+std::unique_ptr<InputStream> SimAudioSystem::openInput(std::uint32_t id, InputOpenFailure& failure,
+                                                       int& status) {
+    ++openInputCalls;
+    SimAudioDevice* d = device(id);
+    if (!d || d->description.inputChannels <= 0) {
+        failure = InputOpenFailure::selectingInput;
+        status = unknownDeviceStatus;
+        return nullptr;
+    }
+    if (d->inputOpenStatus != 0) {
+        failure = InputOpenFailure::creatingInput;
+        status = d->inputOpenStatus;
+        return nullptr;
+    }
+    auto stream = std::make_unique<Input>(*this, id);
     std::lock_guard guard(streamMutex_);
-    input_ = std::move(channels);
+    inputs_.push_back({stream.get(), id});
+    return stream;
+}
+
+int SimAudioSystem::openInputs() const {
+    std::lock_guard guard(streamMutex_);
+    return int(inputs_.size());
+}
+
+int SimAudioSystem::startedInputs() const {
+    std::lock_guard guard(streamMutex_);
+    return int(std::count_if(inputs_.begin(), inputs_.end(),
+                             [](const OpenInput& o) { return o.started; }));
+}
+
+void SimAudioSystem::setInput(std::uint32_t device, std::vector<std::vector<float>> channels) {
+    std::lock_guard guard(streamMutex_);
+    input_[device] = std::move(channels);
+}
+
+// Called with streamMutex_ held, on the cycle's thread.
+void SimAudioSystem::deliverInput(std::uint32_t frames) {
+    for (const OpenInput& o : inputs_) {
+        if (!o.started || !o.receiver) continue;
+        auto it = input_.find(o.device);
+        if (it == input_.end()) continue;
+        auto& channels = it->second;
+        for (auto& c : channels)
+            if (c.size() < frames) c.resize(frames, 0.f);
+        if (o.left >= int(channels.size()) || o.right >= int(channels.size())) continue;
+        o.receiver->captured(channels[std::size_t(o.left)].data(),
+                             channels[std::size_t(o.right)].data(), frames);
+    }
 }
 
 bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> midi) {
-    std::lock_guard guard(streamMutex_);
-    if (!callback_) return false;
+    std::unique_lock guard(streamMutex_);
+    if (!callback_) {
+        guard.unlock();
+        if (stoppedMidi_) {
+            for (const auto& event : midi)
+                stoppedMidi_(event);
+        }
+        return false;
+    }
     // Resizing to the size already held allocates nothing: steady cycles stay allocation-free.
     left_.assign(frames, 0.f);
     right_.assign(frames, 0.f);
-    inputPointers_.resize(input_.size());
-    for (std::size_t c = 0; c < input_.size(); ++c) {
-        if (input_[c].size() < frames) input_[c].resize(frames, 0.f);
-        inputPointers_[c] = input_[c].data();
-    }
     double rate = 48000;
     if (auto* d = device(boundDevice); d && d->nominalSampleRate && *d->nominalSampleRate > 0)
         rate = *d->nominalSampleRate;
@@ -108,14 +209,13 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
         clock_ ? clock_->hostTicks() : static_cast<std::uint64_t>(double(sampleTime_) / rate * 1e9);
     cycle.output[0] = left_.data();
     cycle.output[1] = right_.data();
-    cycle.input = inputPointers_.empty() ? nullptr : inputPointers_.data();
-    cycle.inputChannels = static_cast<int>(inputPointers_.size());
     cycle.midi = midi.data();
     cycle.midiCount = midi.size();
     cycle.midiOut = midiOut_;
     cycle.transport = serverTransport ? &*serverTransport : nullptr;
     if (observer_) observer_->willRender(cycle);
     if (aroundRender) aroundRender(true);
+    deliverInput(frames);
     callback_->render(cycle);
     if (aroundRender) aroundRender(false);
     if (observer_) observer_->didRender(cycle);

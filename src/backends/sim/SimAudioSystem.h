@@ -20,6 +20,12 @@ struct SimAudioDevice {
     std::optional<std::uint32_t> bufferFrameSize = 512;
     std::optional<BufferSizeRange> bufferFrameSizeRange; // absent: the range cannot be read
     int bufferSetStatus = 0; // non-zero: setBufferFrameSize refuses with this status
+    // Input streams: the channels the stream reports (absent: the listed count), and statuses
+    // that make opening, reading the format or starting fail.
+    std::optional<int> streamInputChannels;
+    int inputOpenStatus = 0;
+    int inputFormatStatus = 0;
+    int inputStartStatus = 0;
 };
 
 // Audio devices and an output stream the test drives: nothing renders until runCycle().
@@ -41,6 +47,7 @@ public:
     std::string unreachable;                 // unavailableReason() answers this
     int bindStatus = 0;                      // non-zero: bindOutput refuses with it
     std::optional<std::string> startFailure; // start() fails with this description
+    std::optional<std::string> stopFailure;  // stop() gives up with this description
     bool refusesRenderObserver = false;      // setRenderObserver answers false
 
     // What the host asked for.
@@ -51,6 +58,7 @@ public:
     int bindCalls = 0;
     int startCalls = 0;
     int stopCalls = 0;
+    int openInputCalls = 0;
     std::uint32_t boundDevice = 0; // the last device bound successfully
     std::vector<BufferSet> bufferSets;
     bool isStarted() const;
@@ -63,8 +71,12 @@ public:
     std::int64_t nextSampleTime() const { return sampleTime_; }
     // Leaves a gap in sample time, as a dropout does.
     void skipFrames(std::uint32_t frames) { sampleTime_ += frames; }
-    // Captured input handed to every following cycle (each channel zero-padded to the cycle).
-    void setInput(std::vector<std::vector<float>> channels);
+    // What a device captures in every following cycle (each channel zero-padded to the
+    // cycle), handed to its started input streams before the render callback.
+    void setInput(std::uint32_t device, std::vector<std::vector<float>> channels);
+    // Input streams open now, and started among them.
+    int openInputs() const;
+    int startedInputs() const;
     void setMidiOutput(MidiOutputWriter* writer) { midiOut_ = writer; }
     // The server transport handed to every following cycle (none when absent). Set it between
     // cycles only.
@@ -87,32 +99,49 @@ public:
     int setBufferFrameSize(std::uint32_t device, std::uint32_t frames) override;
     int bindOutput(std::uint32_t device) override;
     bool start(RenderCallback& callback, std::string& error) override;
-    void stop() override;
+    std::string stop() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override {
         configurationChanged_ = std::move(handler);
+    }
+    // runCycle() while stopped hands its MIDI to this handler, on the calling thread.
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
+        stoppedMidi_ = std::move(handler);
     }
     void setOverloadHandler(std::function<void()> handler) override {
         overloaded_ = std::move(handler);
     }
     bool setRenderObserver(RenderObserver* observer) override;
+    std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
+                                           int& status) override;
 
     static constexpr int unknownDeviceStatus = -50;
 
 private:
+    class Input;
+    struct OpenInput {
+        Input* stream = nullptr;
+        std::uint32_t device = 0;
+        int left = 0, right = 0;
+        InputReceiver* receiver = nullptr;
+        bool started = false;
+    };
+    void deliverInput(std::uint32_t frames);
+
     const Clock* clock_;
     std::vector<SimAudioDevice> devices_;
     std::uint32_t defaultOutput_ = 0;
     std::uint32_t defaultInput_ = 0;
     std::function<void()> configurationChanged_;
     std::function<void()> overloaded_;
+    std::function<void(const MidiInputEvent&)> stoppedMidi_;
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap
     RenderCallback* callback_ = nullptr;
     RenderObserver* observer_ = nullptr;
     std::int64_t sampleTime_ = 0;
     std::vector<float> left_, right_;
-    std::vector<std::vector<float>> input_;
-    std::vector<const float*> inputPointers_;
+    std::map<std::uint32_t, std::vector<std::vector<float>>> input_; // by device
+    std::vector<OpenInput> inputs_;
     MidiOutputWriter* midiOut_ = nullptr;
 };
 

@@ -206,22 +206,15 @@ bool HostJackFixture::deliverNote(JackTestClient& keys, const std::vector<std::u
 }
 
 void HostJackFixture::settleMidiSetup(JackTestClient& device) {
-    auto refreshes = [&] {
-        auto lines = diagnosticLines();
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("Podłączone źródła MIDI:", 0) == 0;
-        });
-    };
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    auto seen = refreshes();
-    auto quietSince = Clock::now();
-    while (Clock::now() - quietSince < std::chrono::milliseconds(250) && Clock::now() < deadline) {
-        loop().pumpFor(0.01);
-        if (auto now = refreshes(); now != seen) {
-            seen = now;
-            quietSince = Clock::now();
-        }
+    // A keyboard that comes and goes: JACK hands Tessiro its notifications in order, so once the
+    // host lists it, every change before it has been taken in, and once it is gone again no
+    // refresh of it is left to come.
+    {
+        auto sentinel = makeKeyboard(JackTestClient::uniqueName("sentinel"));
+        const std::int32_t uid = sourceUID(sentinel->name());
+        EXPECT_TRUE(loop().waitUntil([&] { return listsSource(uid); }));
+        sentinel.reset();
+        EXPECT_TRUE(loop().waitUntil([&] { return !listsSource(uid); }));
     }
     waitForCycles(device);
 }

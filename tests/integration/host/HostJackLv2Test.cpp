@@ -53,12 +53,19 @@ public:
         counter_.inner = &callback;
         return inner_.start(counter_, error);
     }
-    void stop() override { inner_.stop(); }
+    std::string stop() override { return inner_.stop(); }
     void setConfigurationChangeHandler(std::function<void()> handler) override {
         inner_.setConfigurationChangeHandler(std::move(handler));
     }
     void setOverloadHandler(std::function<void()> handler) override {
         inner_.setOverloadHandler(std::move(handler));
+    }
+    std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
+                                           int& status) override {
+        return inner_.openInput(device, failure, status);
+    }
+    void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
+        inner_.setStoppedMidiHandler(std::move(handler));
     }
     bool setRenderObserver(RenderObserver* observer) override {
         inner_.setRenderObserver(nullptr); // the render thread lets go of the previous one

@@ -52,7 +52,8 @@ TEST_F(HostJackPrivateServer,
     ASSERT_TRUE(loop().waitUntil([&] {
         return !h.isRunning.get() && h.statusMessage.get().rfind("Couldn't start audio: ", 0) == 0;
     }));
-    EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
+    EXPECT_EQ(h.statusMessage.get(),
+              "Couldn't start audio: the audio server (JACK or PipeWire) is not running");
     EXPECT_TRUE(logged("Zmiana konfiguracji audio – restart"));
 
     // Nothing lost: the slot configuration and the changed sound are stored.

@@ -1,7 +1,7 @@
 #include "integration/host/HostJackFixture.h"
 #include "integration/lv2/Lv2TestSupport.h"
 
-#include <sstream>
+#include <optional>
 
 using namespace tessiro;
 using namespace tessiro::test;
@@ -181,41 +181,57 @@ TEST_F(HostJack, aNoteIsRenderedInTheCycleItArrivesInAtItsOwnFrame) {
     SineInstrument* instrument = sineIn(0);
     ASSERT_TRUE(instrument);
 
-    // A busy machine may skip a cycle (an xrun), lose the note in it, or let the device read one
-    // early. A path that adds a cycle is late every time, so one exact attempt of a few is enough.
-    std::ostringstream misses;
-    bool exact = false;
+    // A busy machine may skip a cycle (an xrun) and lose the note in it or shift what the device
+    // reads: such an attempt is made again. Every attempt without one must be exact.
+    int exact = 0;
     for (std::uint32_t frame : {100u, 37u, 201u, 150u, 77u, 180u}) {
         SCOPED_TRACE(frame);
-        const int xruns = speakers->xruns() + keys->xruns();
-        speakers->restartRecording();
-        ASSERT_TRUE(loop().waitUntil([&] { return speakers->recordedFrames() >= 1024; }));
-        const std::size_t before = instrument->receivedMidi().size();
-        auto sent = keys->sendMidi({{0, frame, a4On}});
-        ASSERT_GE(sent.frameTime, 0);
-        if (!loop().waitUntil([&] { return instrument->receivedMidi().size() > before; }, 1.5)) {
-            misses << " frame " << frame << ": lost;";
-            continue;
-        }
-        EXPECT_EQ(instrument->receivedMidi()[before].frame, frame);
-
-        const std::int64_t due = sent.frameTime + frame;
-        ASSERT_TRUE(loop().waitUntil([&] {
-            return speakers->recordingStart() + std::int64_t(speakers->recordedFrames()) >
-                   due + 1024;
-        }));
-        auto heard = speakers->recorded(0);
-        auto audible = firstAudible(heard, 1e-6f);
-        ASSERT_TRUE(audible);
-        // The voice starts at phase 0: the frame of the note is still silent, the next one not.
-        const std::int64_t onset = speakers->recordingStart() + std::int64_t(*audible) - 1;
-        ASSERT_TRUE(deliver(*keys, a4Off, 0));
-        if (onset == due) {
-            exact = true;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int xruns = speakers->xruns() + keys->xruns();
+            speakers->restartRecording();
+            ASSERT_TRUE(loop().waitUntil([&] { return speakers->recordedFrames() >= 1024; }));
+            const std::size_t before = instrument->receivedMidi().size();
+            auto sent = keys->sendMidi({{0, frame, a4On}});
+            ASSERT_GE(sent.frameTime, 0);
+            const bool arrived =
+                loop().waitUntil([&] { return instrument->receivedMidi().size() > before; }, 1.5);
+            std::optional<std::int64_t> onset;
+            const std::int64_t due = sent.frameTime + frame;
+            if (arrived) {
+                EXPECT_EQ(instrument->receivedMidi()[before].frame, frame);
+                ASSERT_TRUE(loop().waitUntil([&] {
+                    return speakers->recordingStart() + std::int64_t(speakers->recordedFrames()) >
+                           due + 1024;
+                }));
+                auto audible = firstAudible(speakers->recorded(0), 1e-6f);
+                ASSERT_TRUE(audible);
+                // The voice starts at phase 0: the frame of the note is still silent, the next
+                // one not.
+                onset = speakers->recordingStart() + std::int64_t(*audible) - 1;
+                ASSERT_TRUE(deliver(*keys, a4Off, 0));
+            }
+            if (speakers->xruns() + keys->xruns() != xruns) continue; // the machine was too busy
+            ASSERT_TRUE(arrived) << "lost without an xrun";
+            EXPECT_EQ(*onset - due, 0) << "frames off";
+            ++exact;
             break;
         }
-        misses << " frame " << frame << ": onset " << onset - due << " frames off"
-               << (speakers->xruns() + keys->xruns() != xruns ? " (xrun)" : "") << ";";
     }
-    EXPECT_TRUE(exact) << misses.str();
+    EXPECT_GT(exact, 0) << "every attempt had an xrun";
+}
+
+TEST_F(HostJack, aKeyboardsNoteWhileStoppedStillFlashesTheMidiDot) {
+    const std::string name = JackTestClient::uniqueName("stoppedkeys");
+    auto& h = make();
+    auto keys = makeKeyboard(name);
+    ASSERT_TRUE(loop().waitUntil(
+        [&] { return listsSource(sourceUID(name)) && connectedToTessiro(*keys, "out"); }));
+    ASSERT_FALSE(h.isRunning.get());
+    // A connection takes a cycle or two to reach the graph: a note sent before is lost.
+    bool lit = false;
+    for (int attempt = 0; attempt < 20 && !lit; ++attempt) {
+        keys->sendMidi({{0, 0, a4On}});
+        lit = loop().waitUntil([&] { return h.activity.midi.get(); }, 0.5);
+    }
+    EXPECT_TRUE(lit);
 }

@@ -1,6 +1,15 @@
 #include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2World.h"
 #include "integration/lv2/Lv2TestSupport.h"
+#include "setups/SetupFormat.h"
+#include "setups/SetupStore.h"
 #include "unit/support/HostFixture.h"
+#include "util/AtomicFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
 
 #include <chrono>
 #include <cmath>
@@ -123,4 +132,47 @@ TEST_F(HostLv2, aStateOfAnotherPluginOrADamagedOneLeavesTheDefaultSound) {
         EXPECT_EQ(lv2In(0)->controlValue("level"), defaultLevel);
         h.stop();
     }
+}
+
+TEST_F(HostLv2, aSoundChangeKeepsTheSlotPlayingWhileAnotherSlotHoldsThePlugInWorld) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOfUri(testSynthUri));
+    startAndWait();
+    ASSERT_TRUE(lv2In(0));
+    SetupFile setup{"Same synth", {}};
+    for (auto& s : h.slots())
+        setup.slots.push_back({s->config(), s->unit() ? s->unit()->fullState() : std::nullopt});
+    std::filesystem::create_directories(setupFolder(dir.path()));
+    ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 0), encodeSetupFile(setup)));
+    play(69, 0.1); // a held note: every cycle of a playing slot has sound
+
+    std::atomic<bool> holding{false}, done{false};
+    std::atomic<int> silentWhileHeld{0}, cyclesWhileHeld{0};
+    std::thread renderThread([&] {
+        while (!done.load()) {
+            audio.runCycle(256);
+            if (!holding.load()) continue;
+            ++cyclesWhileHeld;
+            const auto& out = audio.outputLeft();
+            if (std::all_of(out.begin(), out.end(), [](float v) { return v == 0; }))
+                ++silentWhileHeld;
+        }
+    });
+    // Another slot's instantiation may hold the plug-in world for half a second: here, for
+    // thousands of cycles, long after the setup switch has begun.
+    std::mutex& world = lv2In(0)->world()->mutex();
+    std::thread instantiating([&] {
+        std::lock_guard lock(world);
+        holding.store(true);
+        while (cyclesWhileHeld.load() < 5000)
+            std::this_thread::yield();
+        holding.store(false);
+    });
+    while (!holding.load())
+        std::this_thread::yield();
+    h.loadSetup(0);
+    instantiating.join();
+    done.store(true);
+    renderThread.join();
+    EXPECT_EQ(silentWhileHeld.load(), 0);
 }

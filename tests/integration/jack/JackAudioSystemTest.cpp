@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace tessiro;
 
@@ -251,6 +252,87 @@ TEST_F(JackAudio, losingTheBoundDeviceIsAConfigurationChangeAndStartThenFailsRea
     EXPECT_NE(rig.audio.bindOutput(12345), 0); // never listed
 }
 
+TEST_F(JackAudio, aMidiPortLeavingTheBoundDeviceIsNoConfigurationChangeButAnAudioPortIs) {
+    // JACK's ALSA MIDI bridge gives the client of the sound card the MIDI ports too.
+    auto device = std::make_unique<JackTestClient>(JackTestClient::uniqueName("card"));
+    device->addAudioInput("playback_1", true);
+    device->addAudioInput("playback_2", true);
+    device->addMidiOutput("midi_capture_1");
+    ASSERT_TRUE(device->activate());
+    auto listed = rig.device(device->name());
+    ASSERT_TRUE(listed);
+    int changes = 0;
+    rig.audio.setConfigurationChangeHandler([&] { ++changes; });
+    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    SineCallback sine;
+    std::string error;
+    ASSERT_TRUE(rig.audio.start(sine, error)) << error;
+
+    auto unregister = [&](const char* shortName) {
+        jack_port_t* port =
+            jack_port_by_name(device->handle(), device->portName(shortName).c_str());
+        ASSERT_TRUE(port);
+        ASSERT_EQ(jack_port_unregister(device->handle(), port), 0);
+    };
+    // The keyboard of the card is unplugged: nothing may come of it for the audio, which only
+    // a while of watching can show.
+    unregister("midi_capture_1");
+    EXPECT_FALSE(rig.loop.waitUntil([&] { return changes > 0; }, 1.0));
+
+    unregister("playback_2");
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return changes > 0; }));
+    rig.audio.stop();
+}
+
+// Stays inside its cycle until released, as a plug-in caught in a long computation would.
+class StuckCallback final : public RenderCallback {
+public:
+    void render(AudioCycle&) noexcept override {
+        inside.store(true);
+        while (stuck.load())
+            std::this_thread::yield();
+    }
+    std::atomic<bool> stuck{true};
+    std::atomic<bool> inside{false};
+};
+
+TEST_F(JackAudio, stoppingGivesUpOnACycleThatNeverEndsAndAudioStartsAgainLater) {
+    auto device = std::make_unique<JackTestClient>(JackTestClient::uniqueName("stuck"));
+    device->addAudioInput("playback_1", true);
+    ASSERT_TRUE(device->activate());
+    auto listed = rig.device(device->name());
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    StuckCallback stuck;
+    std::string error;
+    ASSERT_TRUE(rig.audio.start(stuck, error)) << error;
+    ASSERT_TRUE(rig.loop.waitUntil([&] { return stuck.inside.load(); }));
+
+    // stop() runs on a thread of its own here, so that a stop that never returns fails the test
+    // instead of hanging it.
+    std::atomic<bool> returned{false};
+    std::string failure;
+    std::thread stopping([&] {
+        failure = rig.audio.stop();
+        returned.store(true);
+    });
+    bool gaveUp = rig.loop.waitUntil([&] { return returned.load(); }, 10);
+    stuck.stuck.store(false);
+    stopping.join();
+    ASSERT_TRUE(gaveUp) << "stop() waited for the cycle without end";
+    EXPECT_EQ(failure, "the audio server (JACK or PipeWire) does not answer");
+
+    // Once the cycle is over, the next start gets a client again.
+    ASSERT_TRUE(rig.openClient(10));
+    listed = rig.device(device->name());
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    SineCallback sine;
+    ASSERT_TRUE(rig.audio.start(sine, error)) << error;
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return sine.cycles.load() > 2; }));
+    EXPECT_EQ(rig.audio.stop(), "");
+}
+
 TEST(JackWithoutServer, listsNothingAndSaysWhyStartFails) {
     ScopedEnv nowhere("JACK_DEFAULT_SERVER", "tessiro-nobody-" + std::to_string(getpid()));
     JackTestRig rig;
@@ -262,10 +344,10 @@ TEST(JackWithoutServer, listsNothingAndSaysWhyStartFails) {
     std::string error;
     Lang::setPolishForTesting(false);
     EXPECT_FALSE(rig.audio.start(sine, error));
-    EXPECT_EQ(error, "the JACK audio server is not running");
+    EXPECT_EQ(error, "the audio server (JACK or PipeWire) is not running");
     Lang::setPolishForTesting(true);
     EXPECT_FALSE(rig.audio.start(sine, error));
-    EXPECT_EQ(error, "serwer dźwięku JACK nie działa");
+    EXPECT_EQ(error, "serwer dźwięku (JACK lub PipeWire) nie działa");
     Lang::setPolishForTesting(false);
     EXPECT_NE(rig.midi.createClient([] {}), 0);
     EXPECT_TRUE(rig.midi.sources().empty());
@@ -323,7 +405,7 @@ TEST_F(JackPrivateServer, survivesTheServerShuttingDownAndUsesTheNextOne) {
     std::vector<AudioDeviceDescription> list;
     EXPECT_FALSE(rig->audio.devices(list));
     EXPECT_FALSE(rig->audio.start(sine, error));
-    EXPECT_EQ(error, "the JACK audio server is not running");
+    EXPECT_EQ(error, "the audio server (JACK or PipeWire) is not running");
 
     ASSERT_TRUE(server.start());
     midiChanges = 0;

@@ -88,13 +88,15 @@ std::unique_ptr<JackTestClient> makeDevice() {
 }
 
 // Lets JACK's notifications of one change arrive while none of the posted work runs yet: waits
-// for the first post, then a little longer for the rest of the burst.
-void settleWithoutPumping(const PumpedMainLoop& loop) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (loop.postedCount() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// until `posts` tasks wait. The backend posts one refresh for a whole burst, and a task of its
+// own for each port or client that goes; JACK hands a client its notifications in order.
+bool settleWithoutPumping(const PumpedMainLoop& loop, std::size_t posts) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loop.postedCount() < posts) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
 }
 
 } // namespace
@@ -272,13 +274,17 @@ TEST(JackMidiSetup, aSourceComingAndGoingGivesOneCoalescedSetupChangeEach) {
     keys->addMidiOutput("out");
     keys->addMidiOutput("out2");
     ASSERT_TRUE(keys->activate());
-    settleWithoutPumping(rig.loop);
+    // A client that comes and goes after the burst: its going is posted once everything of
+    // the burst has been seen (its coming joins the burst's refresh).
+    JackTestClient(JackTestClient::uniqueName("sentinel")).activate();
+    ASSERT_TRUE(settleWithoutPumping(rig.loop, 2));
     rig.loop.pump();
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(JackTestRig::indexOf(rig.midi.sources(), "hotplug:out"));
 
     keys.reset();
-    settleWithoutPumping(rig.loop);
+    // The refresh, both ports going and then the client going.
+    ASSERT_TRUE(settleWithoutPumping(rig.loop, 4));
     rig.loop.pump();
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(JackTestRig::indexOf(rig.midi.sources(), "hotplug:out"));
@@ -292,7 +298,8 @@ TEST_F(JackMidi, aRefreshKeepsConnectionsThatComeBackUnchangedAndMovesThoseThatD
     auto index = JackTestRig::indexOf(sources, keys.portName("out"));
     ASSERT_TRUE(index);
     ASSERT_EQ(rig.midi.connectSource(*index, 1), 0);
-    ASSERT_EQ(keys.connections("out").size(), 1u);
+    // The server's graph shows a connection made or removed a moment later.
+    ASSERT_TRUE(rig.loop.waitUntil([&] { return keys.connections("out").size() == 1u; }, 5));
     std::string first = keys.connections("out")[0];
 
     // Between the disconnect and the connect of a refresh the source stays connected, so no
@@ -305,12 +312,15 @@ TEST_F(JackMidi, aRefreshKeepsConnectionsThatComeBackUnchangedAndMovesThoseThatD
     // Under another tag it moves to that tag's port alone.
     rig.midi.disconnectAllSources();
     ASSERT_EQ(rig.midi.connectSource(*index, 2), 0);
-    auto now = keys.connections("out");
-    ASSERT_EQ(now.size(), 1u);
-    EXPECT_NE(now[0], first);
+    EXPECT_TRUE(rig.loop.waitUntil(
+        [&] {
+            auto now = keys.connections("out");
+            return now.size() == 1u && now[0] != first;
+        },
+        5));
 
     // Not connected again at the next refresh: gone then.
     rig.midi.disconnectAllSources();
     rig.midi.disconnectAllSources();
-    EXPECT_TRUE(keys.connections("out").empty());
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return keys.connections("out").empty(); }, 5));
 }

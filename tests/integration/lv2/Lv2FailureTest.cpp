@@ -9,37 +9,7 @@
 using namespace tessiro;
 using namespace tessiro::test;
 
-TEST(Lv2Failure, anOutOfProcessRequestFailsAtOnceWithItsText) {
-    struct Case {
-        bool polish;
-        const char* text;
-    };
-    const Case cases[] = {
-        {false, "Out-of-process hosting is not available yet"},
-        {true, "Uruchamianie poza procesem nie jest jeszcze dostępne"},
-    };
-    for (const Case& c : cases) {
-        Lang::setPolishForTesting(c.polish);
-        PluginComponent component;
-        component.uri = testSynthUri;
-        int completions = 0;
-        std::optional<std::string> error;
-        bool gotInstance = true;
-        sharedHost().instantiate(
-            component, true, testRate,
-            [&](std::unique_ptr<PluginInstance> instance, std::optional<std::string> text) {
-                ++completions;
-                gotInstance = instance != nullptr;
-                error = std::move(text);
-            });
-        EXPECT_EQ(completions, 1);
-        EXPECT_FALSE(gotInstance);
-        EXPECT_EQ(error, c.text);
-    }
-    Lang::setPolishForTesting(false);
-}
-
-TEST(Lv2Failure, aPlugInThatCannotBeServedFailsOnceOnAWorkerThreadWithAClearText) {
+TEST(Lv2Failure, aPlugInThatCannotBeServedFailsOnceOnAWorkerThreadWithAClearTextInOrOutOfProcess) {
     struct Case {
         const char* uri;
         std::string error;
@@ -54,29 +24,30 @@ TEST(Lv2Failure, aPlugInThatCannotBeServedFailsOnceOnAWorkerThreadWithAClearText
         {"urn:tessiro:fixture:missing-binary", "Couldn't load"},
         {"urn:tessiro:fixture:not-installed", "Plug-in not available on this computer"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.uri);
-        PluginComponent component;
-        component.uri = c.uri;
-        std::thread::id completedOn;
-        Created created;
-        std::mutex mutex;
-        std::condition_variable done;
-        sharedHost().instantiate(
-            component, false, testRate,
-            [&](std::unique_ptr<PluginInstance> instance, std::optional<std::string> error) {
-                std::lock_guard guard(mutex);
-                completedOn = std::this_thread::get_id();
-                created.instance = std::move(instance);
-                created.error = std::move(error);
-                ++created.completions;
-                done.notify_all();
-            });
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(
-            done.wait_for(lock, std::chrono::seconds(10), [&] { return created.completions > 0; }));
-        EXPECT_FALSE(created.instance);
-        EXPECT_EQ(created.error, c.error);
-        EXPECT_NE(completedOn, std::this_thread::get_id());
-    }
+    for (bool outOfProcess : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.uri) + (outOfProcess ? " out of process" : " in process"));
+            PluginComponent component;
+            component.uri = c.uri;
+            std::thread::id completedOn;
+            Created created;
+            std::mutex mutex;
+            std::condition_variable done;
+            sharedHost().instantiate(
+                component, outOfProcess, testRate,
+                [&](std::unique_ptr<PluginInstance> instance, std::optional<std::string> error) {
+                    std::lock_guard guard(mutex);
+                    completedOn = std::this_thread::get_id();
+                    created.instance = std::move(instance);
+                    created.error = std::move(error);
+                    ++created.completions;
+                    done.notify_all();
+                });
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10),
+                                      [&] { return created.completions > 0; }));
+            EXPECT_FALSE(created.instance);
+            EXPECT_EQ(created.error, c.error);
+            EXPECT_NE(completedOn, std::this_thread::get_id());
+        }
 }

@@ -43,8 +43,16 @@ TEST(Lv2Instance, aNoteSoundsAtItsPitchAndDecaysToSilenceAfterNoteOff) {
     }
 }
 
+// The frames at which the event probe marked a note-on.
+std::vector<std::size_t> marks(const std::vector<float>& samples) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0) at.push_back(i);
+    return at;
+}
+
 TEST(Lv2Instance, playsEventsAtTheirFrameInTimeOrderAcrossPiecesOfTheCycle) {
-    auto instance = createInstance(testSynthUri);
+    auto instance = createInstance(eventProbeUri);
     ASSERT_TRUE(instance);
     // Pieces of 64 frames: the events land in the third and the first piece, given out of order.
     instance->setMaximumFramesToRender(64);
@@ -52,10 +60,19 @@ TEST(Lv2Instance, playsEventsAtTheirFrameInTimeOrderAcrossPiecesOfTheCycle) {
     noteOn(*instance, 69, 127, 40);
     std::vector<float> left(256), right(256);
     instance->render(256, left.data(), right.data());
+    EXPECT_EQ(marks(left), (std::vector<std::size_t>{40, 150}));
+}
 
-    // A voice starts at phase 0, so its first sample may still be 0.
-    auto firstSound = std::find_if(left.begin(), left.end(), [](float s) { return s != 0; });
-    EXPECT_NEAR(firstSound - left.begin(), 40, 1);
+TEST(Lv2Instance, anEventPastTheCallWaitsForTheNextCallAtItsOwnFrame) {
+    auto instance = createInstance(eventProbeUri);
+    ASSERT_TRUE(instance);
+    noteOn(*instance, 60, 100, 10);
+    noteOn(*instance, 62, 100, 100);
+    std::vector<float> left(64), right(64);
+    instance->render(64, left.data(), right.data());
+    EXPECT_EQ(marks(left), (std::vector<std::size_t>{10}));
+    instance->render(64, left.data(), right.data());
+    EXPECT_EQ(marks(left), (std::vector<std::size_t>{36}));
 }
 
 TEST(Lv2Instance, rendersCyclesLongerThanTheLargestPiece) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cmath>
 
 using namespace tessiro;
@@ -110,4 +113,25 @@ TEST(Lv2State, aStateOfAnotherPlugInOrADamagedOneLeavesTheDefaultSound) {
         instance->setFullState(c.state);
         EXPECT_EQ(phrase(*instance), defaultSound);
     }
+}
+
+TEST(Lv2State, workScheduledWhileSavingRunsOnTheSavingThreadNotThroughTheRenderRing) {
+    auto instance = createInstance(workerProbeUri);
+    ASSERT_TRUE(instance);
+    std::vector<float> left(64), right(64);
+    // Renders alongside, so that the render thread's ring is in use while the state is saved.
+    std::atomic<bool> done{false};
+    std::thread renderThread([&] {
+        while (!done.load())
+            instance->render(64, left.data(), right.data());
+    });
+    std::optional<PlistDictionary> state;
+    for (int i = 0; i < 20; ++i)
+        state = instance->fullState();
+    done.store(true);
+    renderThread.join();
+    ASSERT_TRUE(state);
+    const std::string* text = state->at(Lv2Instance::stateKey).get<std::string>();
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("workedDuringSave> \"1\""), std::string::npos) << *text;
 }

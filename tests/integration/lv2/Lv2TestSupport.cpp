@@ -17,11 +17,11 @@ std::string testLv2Path() {
 }
 
 Lv2PluginHost& sharedHost() {
-    static Lv2PluginHost host(testLv2Path());
+    static Lv2PluginHost host(testLv2Path(), TESSIRO_BRIDGE_PATH);
     return host;
 }
 
-Created instantiate(PluginHost& host, const std::string& uri, double rate) {
+Created instantiate(PluginHost& host, const std::string& uri, double rate, bool outOfProcess) {
     PluginComponent component;
     component.uri = uri;
     // Shared with the completion, which may in principle outlive a wait that timed out.
@@ -32,7 +32,7 @@ Created instantiate(PluginHost& host, const std::string& uri, double rate) {
     };
     auto wait = std::make_shared<Wait>();
     host.instantiate(
-        component, false, rate,
+        component, outOfProcess, rate,
         [wait](std::unique_ptr<PluginInstance> instance, std::optional<std::string> error) {
             std::lock_guard guard(wait->mutex);
             wait->created.instance = std::move(instance);

@@ -15,6 +15,13 @@ inline constexpr double testRate = 48000;
 inline constexpr const char* testSynthUri = "urn:tessiro:test-synth";
 inline constexpr const char* ePianoUri = "http://drobilla.net/plugins/mda/EPiano";
 inline constexpr const char* workerProbeUri = "urn:tessiro:fixture:worker-probe";
+inline constexpr const char* eventProbeUri = "urn:tessiro:fixture:event-probe";
+// Crashes in run() on crashNote, hangs there on hangNote.
+inline constexpr const char* crasherUri = "urn:tessiro:test-crasher";
+inline constexpr int crashNote = 61;
+inline constexpr int hangNote = 62;
+// Loads only in its own process.
+inline constexpr const char* lonerUri = "urn:tessiro:test-loner";
 
 // LV2_PATH (which the test command sets to our bundles and the system's) plus the fixtures.
 std::string testLv2Path();
@@ -27,8 +34,10 @@ struct Created {
     std::optional<std::string> error;
     int completions = 0;
 };
-// Instantiates in process and waits for the completion (at most ten seconds).
-Created instantiate(PluginHost& host, const std::string& uri, double rate = testRate);
+// Instantiates (in process unless asked otherwise) and waits for the completion (at most ten
+// seconds).
+Created instantiate(PluginHost& host, const std::string& uri, double rate = testRate,
+                    bool outOfProcess = false);
 // The same, for tests that need a working instance; fails the test otherwise.
 std::unique_ptr<Lv2Instance> createInstance(const std::string& uri, double rate = testRate);
 

@@ -265,6 +265,43 @@ TEST_F(AudioEngineTest, withSlotPausedRunsAtOnceWhenNothingRenders) {
     EXPECT_TRUE(ran);
 }
 
+// Stays inside render() until released, as a plug-in caught in a long computation would.
+class StuckInstrument final : public SimInstrument {
+public:
+    std::atomic<bool> stuck{false};
+    std::atomic<bool> inside{false};
+
+protected:
+    void renderSound(std::uint32_t frames, float* left, float* right) noexcept override {
+        inside.store(true);
+        while (stuck.load())
+            std::this_thread::yield();
+        inside.store(false);
+        std::fill_n(left, frames, 0.f);
+        std::fill_n(right, frames, 0.f);
+    }
+};
+
+TEST_F(AudioEngineTest, withSlotPausedNeverRunsFnWhileTheRenderThreadStaysInside) {
+    auto stuck = std::make_shared<StuckInstrument>();
+    engine.attach(4, stuck);
+    stuck->stuck.store(true);
+    std::thread renderThread([&] { audio.runCycle(64); });
+    while (!stuck->inside.load())
+        std::this_thread::yield();
+
+    bool ran = false;
+    bool applied = engine.withSlotPaused(4, [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(stuck->overlaps(), 0);
+
+    stuck->stuck.store(false);
+    renderThread.join();
+    EXPECT_TRUE(engine.withSlotPaused(4, [&] { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(AudioEngineTest, aStartTheSystemRefusesLeavesTheEngineStopped) {
     engine.stop();
     EXPECT_FALSE(engine.isRunning());
@@ -325,6 +362,31 @@ TEST_F(AudioEngineTest, freesADetachedInstanceOnTheMainThreadOnlyOnceTheRenderTh
     engine.collect();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+}
+
+// Notes whether a result in the denormal range comes out as zero inside render().
+class DenormalProbe final : public SimInstrument {
+public:
+    std::atomic<bool> flushed{false};
+
+protected:
+    void renderSound(std::uint32_t frames, float* left, float* right) noexcept override {
+        volatile float tiny = 1e-38f;
+        volatile float half = tiny * 0.5f; // 5e-39: denormal, or zero when flushed
+        flushed.store(half == 0.f);
+        std::fill_n(left, frames, 0.f);
+        std::fill_n(right, frames, 0.f);
+    }
+};
+
+TEST_F(AudioEngineTest, denormalsAreFlushedToZeroInsideACycleAndTheThreadsModeIsKeptOutside) {
+    auto probe = std::make_shared<DenormalProbe>();
+    engine.attach(0, probe);
+    audio.runCycle(64);
+    EXPECT_TRUE(probe->flushed.load());
+    volatile float tiny = 1e-38f;
+    volatile float half = tiny * 0.5f;
+    EXPECT_NE(half, 0.f) << "the render thread's own mode is restored after the cycle";
 }
 
 TEST_F(AudioEngineTest, aSlotThatGivesNonFiniteSoundIsSilencedAndTheRestPlayOnUnchanged) {

@@ -47,6 +47,21 @@ TEST(SetupFormat, anEncodedSetupReadsBackEqual) {
     EXPECT_EQ(*back, setup);
 }
 
+TEST(SetupFormat, runningInItsOwnProcessIsAnExtraMemberWrittenOnlyWhenChosen) {
+    SetupSlot slot;
+    slot.config = {"61756D75-1A2B3C4D-5E6F7A8B", 2, 0.0f, false, {}, {}, {}, {}, {}};
+    slot.config.ownProcess = true;
+    const SetupFile setup{"A", {slot}};
+    const std::string text = encodeSetupFile(setup);
+    EXPECT_NE(text.find(R"("muted":false,"ownProcess":true})"), std::string::npos) << text;
+    auto back = decodeSetupFile(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, setup);
+
+    slot.config.ownProcess = false;
+    EXPECT_EQ(encodeSetupFile({"A", {slot}}).find("ownProcess"), std::string::npos);
+}
+
 TEST(SetupFormat, aStateThatCannotBeSerialisedIsLeftOut) {
     SetupFile setup{"x", {{{"A", 1, 0, false, {}, {}, 0, true, {}}, PlistDictionary{}}}};
     setup.slots[0].state = PlistDictionary{{"bad", std::string("\xC3")}}; // cut-off UTF-8

@@ -38,6 +38,23 @@ TEST_F(CatalogueTest, identifiersAreThreeUnsignedHexFieldsAndNamesSortCaseInsens
     EXPECT_TRUE(logged("Znaleziono 7 instrumentów LV2"));
 }
 
+TEST_F(CatalogueTest, accentedNamesSortAmongTheirBaseLettersWithoutRegardToCase) {
+    SimPluginHost only;
+    pluginHost = &only;
+    const char* names[] = {"Zed",  "éclair", "Ålesund", "Echo",  "apple",
+                           "Łódź", "Lutnia", "eclair",  "ÉCLAIR"};
+    std::uint32_t subtype = 1;
+    for (const char* name : names)
+        only.addInstrument(component(subtype++, "", name));
+
+    auto& h = make();
+    std::vector<std::string> sorted;
+    for (const auto& p : h.plugins.get())
+        sorted.push_back(p.name.substr(2)); // without the empty maker's ": "
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Ålesund", "apple", "Echo", "eclair", "éclair",
+                                                "ÉCLAIR", "Łódź", "Lutnia", "Zed"}));
+}
+
 TEST_F(CatalogueTest, theSandboxIsDecidedByThePresenceOfTheVariablesEvenWhenEmpty) {
     EXPECT_TRUE(tessiro::Catalogue::decideSandboxed("", nullptr));
     EXPECT_TRUE(tessiro::Catalogue::decideSandboxed(nullptr, "org.example.App"));

@@ -157,6 +157,31 @@ TEST_F(EngineLifecycleTest, anUnreadableRangeSetsTheRequestedSizeUnchangedAndARe
     EXPECT_EQ(h.latencyText(), "≈ 21.3 ms at 48.0 kHz (device set 1024)");
 }
 
+TEST_F(EngineLifecycleTest, aBufferSizeTheServerAppliesLateStillReachesTheLatencyText) {
+    auto& h = make();
+    h.setBufferSize(256);
+    h.start();
+    audio.device(7)->bufferFrameSize = 1024; // the server has not applied the request yet
+    std::string shown = h.latencyText();
+    auto subscription = h.changed.connect([&] { shown = h.latencyText(); });
+    loop.advance(0.3);
+    audio.device(7)->bufferFrameSize = 256;
+    audio.triggerConfigurationChange(); // an echo of the start: no restart
+    EXPECT_EQ(shown, "≈ 5.3 ms at 48.0 kHz");
+    loop.advance(2.0);
+    EXPECT_EQ(audio.startCalls, 1);
+}
+
+TEST_F(EngineLifecycleTest, withoutAServerNoBufferSizeIsRequestedNorARefusalLogged) {
+    auto& h = make();
+    audio.unreachable = "the audio server (JACK or PipeWire) is not running";
+    audio.device(7)->bufferSetStatus = 17;
+    h.setBufferSize(128);
+    EXPECT_TRUE(audio.bufferSets.empty());
+    EXPECT_FALSE(logged("Urządzenie nie przyjęło bufora 128, błąd 17"));
+    EXPECT_EQ(prefs.integer("buffer"), 128);
+}
+
 TEST_F(EngineLifecycleTest, configurationChangesRightAfterStartAreIgnoredAndABurstGivesOneRestart) {
     auto& h = make();
     h.start();
@@ -308,4 +333,19 @@ TEST_F(EngineLifecycleTest, anAudioSystemThatGoesAwayRightAfterStartIsNotIgnored
     loop.advance(0.6);
     EXPECT_FALSE(h.isRunning.get());
     EXPECT_EQ(h.statusMessage.get(), "Couldn't start audio: the JACK audio server is not running");
+}
+
+TEST_F(EngineLifecycleTest, anAudioSystemThatCannotStopInTimeIsReportedAndTheHostStillStops) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    audio.stopFailure = "the JACK audio server does not answer";
+    h.stop();
+    EXPECT_FALSE(h.isRunning.get());
+    EXPECT_EQ(h.statusMessage.get(), "Couldn't stop audio: the JACK audio server does not answer");
+
+    audio.stopFailure.reset();
+    startAndLoad();
+    EXPECT_TRUE(h.isRunning.get());
+    EXPECT_TRUE(audio.runCycle(64));
 }

@@ -1,5 +1,6 @@
 #include "unit/support/HostFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -147,4 +148,18 @@ TEST_F(MidiEndpointsTest, unloadingASlotOnHoldReleasesItsNotesToTheInstrumentTha
     EXPECT_EQ(received[1].bytes[0], 0x80);
     EXPECT_EQ(received[1].bytes[1], 64);
     EXPECT_FALSE(h.slot(0).hold.get());
+}
+
+TEST_F(MidiEndpointsTest, aDevicesNoteWhileStoppedFlashesTheDotAndIsTracedAsTheKeyboardsIs) {
+    midi.scriptedSources = {endpoint(55, "Keys")};
+    auto& h = make();
+    ASSERT_EQ(midi.connections.size(), 1u);
+    ASSERT_FALSE(h.isRunning.get());
+    lines.clear();
+    audio.runCycle(64, {{0, midi.connections[0].tag, 0x90, 60, 100}});
+    loop.runPending();
+    EXPECT_TRUE(h.activity.midi.get());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Keys") != std::string::npos;
+    })) << "no trace line for the note";
 }

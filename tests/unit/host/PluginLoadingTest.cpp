@@ -3,7 +3,13 @@
 #include "util/AtomicFile.h"
 #include "util/PlistCodec.h"
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 using namespace tessiro;
 using namespace tessiro::test;
@@ -155,4 +161,148 @@ TEST_F(PluginLoadingTest, whenTheRetryFailsTooTheSlotShowsBothReasons) {
     startAndLoad();
     EXPECT_EQ(h.slot(0).status.get(),
               SlotStatus::failed("Needs feature X – Out-of-process hosting is not available yet"));
+}
+
+namespace {
+
+// Notes the thread its destructor runs on.
+class ThreadNotingInstrument final : public SimInstrument {
+public:
+    explicit ThreadNotingInstrument(std::optional<std::thread::id>& destroyedOn)
+        : destroyedOn_(destroyedOn) {}
+    ~ThreadNotingInstrument() override { destroyedOn_ = std::this_thread::get_id(); }
+
+protected:
+    void renderSound(std::uint32_t frames, float* left, float* right) noexcept override {
+        std::fill_n(left, frames, 0.f);
+        std::fill_n(right, frames, 0.f);
+    }
+
+private:
+    std::optional<std::thread::id>& destroyedOn_;
+};
+
+// A main loop whose post() from another thread returns only once the main thread has run the
+// task and let it go, as a quick main thread may well do before the poster's code ends.
+class HandOverLoop final : public MainLoop {
+public:
+    explicit HandOverLoop(SimMainLoop& inner) : inner_(inner) {}
+
+    void post(std::function<void()> fn) override {
+        if (std::this_thread::get_id() == mainThread_) return inner_.post(std::move(fn));
+        std::unique_lock lock(mutex_);
+        task_ = std::move(fn);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !task_; });
+    }
+    TaskId postAfter(double seconds, std::function<void()> fn) override {
+        return inner_.postAfter(seconds, std::move(fn));
+    }
+    TaskId startTimer(double interval, std::function<void()> fn) override {
+        return inner_.startTimer(interval, std::move(fn));
+    }
+    void cancel(TaskId id) override { inner_.cancel(id); }
+
+    // Main thread: runs the task another thread hands over, and lets it go.
+    void serveOne() {
+        std::unique_lock lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] { return bool(task_); }));
+        std::function<void()> task = std::move(task_);
+        task_ = nullptr;
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        changed_.notify_all();
+    }
+
+private:
+    SimMainLoop& inner_;
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> task_;
+};
+
+} // namespace
+
+TEST_F(PluginLoadingTest, anInstanceNobodyWantsAnyMoreIsDestroyedOnTheMainThread) {
+    std::optional<std::thread::id> destroyedOn;
+    auto noting = component(0x4E4F5445, "Acme", "Noting");
+    SimPluginBehaviour behaviour = SimPluginBehaviour::making(
+        [&](double) { return std::make_unique<ThreadNotingInstrument>(destroyedOn); });
+    behaviour.delayed = true;
+    plugins.addInstrument(noting, behaviour);
+    HandOverLoop handOver(loop);
+    TessiroManager h(Platform{handOver, clock, prefs, audio, midi, plugins, dialogs, desktop,
+                              dir.path(), [this](int s) { exitStatus = s; }});
+    h.slot(0).setPluginID(idOf(noting));
+    h.start();
+    h.slot(0).setPluginID(idOf(piano)); // the instance on its way is no longer wanted
+
+    std::thread worker([&] { plugins.completeNext(); });
+    handOver.serveOne();
+    worker.join();
+    ASSERT_TRUE(destroyedOn);
+    EXPECT_EQ(*destroyedOn, std::this_thread::get_id());
+}
+
+TEST_F(PluginLoadingTest, aMutedSlotIsNeverHeardAtFullLevelWhileItsPlugInArrives) {
+    auto loud = component(0x4C4F5544, "Acme", "Loud");
+    plugins.addInstrument(loud, SimPluginBehaviour::making([](double) {
+                              return std::make_unique<ConstantInstrument>(1.f);
+                          }));
+    auto& h = make();
+    h.slot(0).setMuted(true);
+    h.start();
+    std::atomic<bool> done{false};
+    std::atomic<float> loudest{0};
+    // Cycles run all the while, so that one may fall between any two steps of attaching.
+    std::thread renderThread([&] {
+        while (!done.load()) {
+            audio.runCycle(16);
+            for (std::uint32_t f = 0; f < 16; ++f)
+                loudest.store(std::max(loudest.load(), std::abs(audio.outputLeft()[f])));
+        }
+    });
+    for (int i = 0; i < 300 && loudest.load() < 0.5f; ++i) {
+        h.slot(0).setPluginID(idOf(loud));
+        loop.runPending();
+        h.slot(0).setPluginID(idOf(organ));
+        loop.runPending();
+    }
+    done.store(true);
+    renderThread.join();
+    EXPECT_LT(loudest.load(), 1e-3f);
+}
+
+TEST_F(PluginLoadingTest,
+       aSlotSetToRunInItsOwnProcessMovesThereWithItsSoundAndThePreferenceMovesAll) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    h.slot(1).setPluginID(idOf(piano));
+    startAndLoad();
+    ASSERT_EQ(plugins.requests().size(), 2u);
+    EXPECT_FALSE(plugins.requests()[0].outOfProcess);
+    sineIn(0)->setTuning(-30);
+
+    h.slot(0).setOwnProcess(true);
+    loop.runPending();
+    ASSERT_EQ(plugins.requests().size(), 3u);
+    EXPECT_TRUE(plugins.requests()[2].outOfProcess);
+    EXPECT_EQ(h.slot(0).status.get(), SlotStatus::running());
+    ASSERT_TRUE(sineIn(0));
+    EXPECT_EQ(sineIn(0)->tuning(), -30) << "the move lost the sound";
+    EXPECT_TRUE(h.slot(0).config().ownProcess);
+
+    // Every other loaded plug-in follows the preference; slot 0 is there already.
+    h.setAllInOwnProcess(true);
+    loop.runPending();
+    ASSERT_EQ(plugins.requests().size(), 4u);
+    EXPECT_TRUE(plugins.requests()[3].outOfProcess);
+    EXPECT_TRUE(prefs.boolean(PluginLoading::allInOwnProcessKey));
+    h.stop();
+    startAndLoad();
+    ASSERT_EQ(plugins.requests().size(), 6u);
+    EXPECT_TRUE(plugins.requests()[4].outOfProcess && plugins.requests()[5].outOfProcess);
 }

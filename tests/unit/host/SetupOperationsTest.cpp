@@ -53,6 +53,30 @@ TEST_F(SetupOperationsTest, clickingAnEmptyPlaceOnlySelectsItAndSaveProposesTheD
     EXPECT_FALSE(h.setupNames.get()[4]);
 }
 
+TEST_F(SetupOperationsTest, namesLoseUnicodeSpacesAndLineBreaksAtBothEnds) {
+    struct Case {
+        const char* answer;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"\u00A0\u00A0", "Setup 1"},                    // two no-break spaces: the default name
+        {"\u2003Gig\u3000", "Gig"},                     // em space, ideographic space
+        {"\u2028\u0085Gig night\u202F\t", "Gig night"}, // line separator, NEL, narrow no-break
+        {"\u00A0Zażółć\u00A0gęślą\u205F", "Zażółć\u00A0gęślą"}, // only the ends are trimmed
+    };
+    auto& h = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        dialogs.nameAnswers.push_back(c.answer);
+        h.saveSelectedSetup();
+        EXPECT_EQ(h.setupNames.get()[0], c.saved);
+        std::filesystem::remove(setupFile(dir.path(), 0));
+        auto names = h.setupNames.get();
+        names[0].reset();
+        h.setupNames.set(names);
+    }
+}
+
 TEST_F(SetupOperationsTest, savingOverANamedPlaceShowsTheReplaceTextAndBlankSavesTheDefault) {
     auto& h = make();
     dialogs.nameAnswers.push_back("  Gig  ");
@@ -179,6 +203,38 @@ TEST_F(SetupOperationsTest, renamingKeepsTheMarkAndDeletingTheActiveSetupClearsI
     EXPECT_FALSE(h.setupModified.get());
     EXPECT_FALSE(prefs.contains("activeSetup"));
     EXPECT_FALSE(std::filesystem::exists(setupFile(dir.path(), 0)));
+}
+
+TEST_F(SetupOperationsTest, renamingKeepsEveryStateByteForByteEvenOnesThisProgramCannotDecode) {
+    auto& h = make();
+    // Two placeholders, replaced in the file's text by a state whose top level is an array (no
+    // dictionary to decode) and by an XML property list (which decodes, but is not binary).
+    SetupFile setup = setupWith("Before", {{pianoOn(1), PlistDictionary{{"p", std::int64_t(1)}}},
+                                           {pianoOn(2), PlistDictionary{{"q", std::int64_t(2)}}}});
+    std::string text = encodeSetupFile(setup);
+    auto replace = [&](const PlistDictionary& placeholder, const std::string& raw) {
+        std::string encoded = base64Encode(*encodeBinaryPlist(placeholder));
+        auto at = text.find(encoded);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, encoded.size(), raw);
+    };
+    auto arrayState = encodeBinaryPlist(PlistValue(PlistArray{PlistValue(std::int64_t(7))}));
+    ASSERT_TRUE(arrayState);
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                            "<dict><key>sound</key><string>warm</string></dict></plist>\n";
+    replace(PlistDictionary{{"p", std::int64_t(1)}}, base64Encode(*arrayState));
+    replace(PlistDictionary{{"q", std::int64_t(2)}}, base64Encode(Bytes(xml.begin(), xml.end())));
+    std::filesystem::create_directories(setupFolder(dir.path()));
+    ASSERT_TRUE(writeFileAtomically(setupFile(dir.path(), 0), text));
+    h.clickSetup(0);
+
+    dialogs.nameAnswers.push_back("After");
+    h.renameSelectedSetup();
+    auto bytes = readWholeFile(setupFile(dir.path(), 0));
+    ASSERT_TRUE(bytes);
+    std::string expected = text;
+    expected.replace(expected.find("Before"), 6, "After");
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected);
 }
 
 TEST_F(SetupOperationsTest, deletingAnotherSetupLeavesTheActiveOneAlone) {

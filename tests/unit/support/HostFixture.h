@@ -5,6 +5,7 @@
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimDesktop.h"
 #include "backends/sim/SimDialogs.h"
+#include "backends/sim/SimEditorWindows.h"
 #include "backends/sim/SimMainLoop.h"
 #include "backends/sim/SimMidiSystem.h"
 #include "backends/sim/SimPluginHost.h"
@@ -64,9 +65,14 @@ protected:
 
     TessiroManager& make() {
         host.reset();
-        host = std::make_unique<TessiroManager>(
-            Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
-                     [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
+        Platform platform{loop,       clock,
+                          prefs,      audio,
+                          midi,       *pluginHost,
+                          dialogs,    desktop,
+                          dir.path(), [this](int s) { exitStatus = s; },
+                          &process,   dir / "Recordings"};
+        platform.editorWindows = &windows;
+        host = std::make_unique<TessiroManager>(platform);
         return *host;
     }
 
@@ -99,6 +105,7 @@ protected:
     SimDialogs dialogs;
     SimDesktop desktop;
     SimProcessInfo process;
+    SimEditorWindows windows;
     TempFolder dir;
     std::optional<int> exitStatus;
     std::vector<std::string> lines;

@@ -1,0 +1,218 @@
+#include "backends/bridge/BridgeServer.h"
+
+#include "backends/bridge/BridgeProtocol.h"
+#include "backends/bridge/Futex.h"
+#include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2World.h"
+#include "util/PlistCodec.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace tessiro::bridge {
+
+namespace {
+
+// How often the render thread looks up from its wait to see whether it should end.
+constexpr std::int64_t stopCheckNs = 200'000'000;
+// Steps of 10 ms the render thread gets to finish once Tessiro said quit or went away.
+constexpr int quitWaitSteps = 100;
+
+struct Mapping {
+    SharedBlock* block = nullptr;
+    ~Mapping() {
+        if (block) munmap(block, sizeof(SharedBlock));
+    }
+};
+
+// Tessiro's memory, checked before it is trusted with our address space.
+SharedBlock* mapBlock(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(sizeof(SharedBlock))) {
+        return nullptr;
+    }
+    void* memory = mmap(nullptr, sizeof(SharedBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    auto* block = static_cast<SharedBlock*>(memory);
+    if (block->magic != SharedBlock::magicValue || block->size != sizeof(SharedBlock)) {
+        munmap(memory, sizeof(SharedBlock));
+        return nullptr;
+    }
+    return block;
+}
+
+class Server {
+public:
+    Server(int control, SharedBlock* block, std::unique_ptr<Lv2Instance> instance)
+        : control_(control), block_(block), instance_(std::move(instance)) {}
+
+    int run() {
+        std::thread renderer([this] { renderLoop(); });
+        Message message;
+        while (receiveMessage(control_, message, -1)) {
+            if (message.type == MessageType::quit || !handle(message)) break;
+        }
+        stopping_.store(true);
+        futexWake(block_->request);
+        // A plug-in stuck in run() would keep the process for ever: leave without it.
+        for (int waited = 0; !finished_.load(); ++waited) {
+            if (waited == quitWaitSteps) std::_Exit(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        renderer.join();
+        return 0;
+    }
+
+private:
+    bool handle(const Message& message) {
+        PayloadReader reader(message.payload);
+        switch (message.type) {
+        case MessageType::maxFrames:
+            if (auto frames = reader.u32()) instance_->setMaximumFramesToRender(*frames);
+            return true;
+        case MessageType::getState: {
+            PayloadWriter writer;
+            std::optional<Bytes> bytes;
+            if (auto state = instance_->fullState()) bytes = encodeBinaryPlist(*state);
+            writer.u32(bytes ? 1 : 0);
+            if (bytes) {
+                writer.bytes(bytes->data(), bytes->size());
+            } else {
+                writer.bytes(nullptr, 0);
+            }
+            return sendMessage(control_, {MessageType::state, writer.take()});
+        }
+        case MessageType::setState: {
+            if (auto bytes = reader.bytes()) {
+                if (auto state = decodePlistDictionary(*bytes)) {
+                    paused(true);
+                    instance_->setFullState(*state);
+                    paused(false);
+                }
+            }
+            return sendMessage(control_, {MessageType::stateSet, {}});
+        }
+        case MessageType::setFormat: {
+            auto rate = reader.f64();
+            auto channels = reader.u32();
+            PayloadWriter writer;
+            writer.u32(rate && channels &&
+                               instance_->setOutputFormat(*rate, static_cast<int>(*channels))
+                           ? 1
+                           : 0);
+            return sendMessage(control_, {MessageType::formatSet, writer.take()});
+        }
+        default:
+            return false; // not a message this side understands: the host is not ours
+        }
+    }
+
+    // Keeps the render thread off the instance (it answers with silence meanwhile).
+    void paused(bool on) {
+        pause_.store(on);
+        while (on && inside_.load())
+            std::this_thread::yield();
+    }
+
+    // Render thread of the bridge: never blocks but on the futex, never allocates.
+    void renderLoop() {
+        // Tessiro starts a bridge with every cycle asked for answered; one may be asked before
+        // this thread runs.
+        std::uint32_t seen = block_->done.load(std::memory_order_acquire);
+        while (!stopping_.load()) {
+            std::uint32_t asked = block_->request.load(std::memory_order_acquire);
+            if (asked == seen) {
+                futexWait(block_->request, seen, stopCheckNs);
+                continue;
+            }
+            seen = asked;
+            renderCycle();
+            block_->done.store(seen, std::memory_order_release);
+            futexWake(block_->done);
+        }
+        finished_.store(true);
+    }
+
+    void renderCycle() noexcept {
+        std::uint32_t frames = block_->frames;
+        if (frames == 0 || frames > blockFrames) frames = 0;
+        inside_.store(true);
+        if (pause_.load() || frames == 0) {
+            std::fill_n(block_->left, frames, 0.f);
+            std::fill_n(block_->right, frames, 0.f);
+        } else {
+            std::uint32_t count = std::min(block_->midiCount, maxMidiEvents);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const MidiEvent& event = block_->midi[i];
+                if (event.size == 0 || event.size > maxMidiBytes) continue;
+                instance_->receiveMidi(event.frame, event.bytes, event.size);
+            }
+            instance_->render(frames, block_->left, block_->right);
+        }
+        inside_.store(false);
+        block_->renderedFrames = frames;
+    }
+
+    int control_;
+    SharedBlock* block_;
+    std::unique_ptr<Lv2Instance> instance_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> pause_{false};
+    std::atomic<bool> inside_{false};
+    std::atomic<bool> finished_{false};
+};
+
+} // namespace
+
+int runBridgeServer(int control) {
+    Message message;
+    int memoryFd = -1;
+    if (!receiveMessage(control, message, -1, &memoryFd) || message.type != MessageType::load) {
+        if (memoryFd >= 0) close(memoryFd);
+        return 2;
+    }
+    PayloadReader reader(message.payload);
+    auto rate = reader.f64();
+    auto hasPath = reader.u32();
+    auto path = reader.text();
+    auto uri = reader.text();
+
+    auto answer = [&](bool ok, int busses, const std::string& error) {
+        PayloadWriter writer;
+        writer.u32(ok ? 1 : 0);
+        writer.u32(static_cast<std::uint32_t>(busses));
+        writer.text(error);
+        return sendMessage(control, {MessageType::loaded, writer.take()});
+    };
+
+    Mapping mapping;
+    if (memoryFd >= 0) {
+        mapping.block = mapBlock(memoryFd);
+        close(memoryFd);
+    }
+    if (!rate || !hasPath || !path || !uri || !mapping.block) {
+        answer(false, 0, {});
+        return 2;
+    }
+    auto world =
+        std::make_shared<Lv2World>(*hasPath ? std::optional<std::string>(*path) : std::nullopt);
+    std::string error;
+    auto instance = Lv2Instance::create(world, *uri, *rate, error);
+    if (!instance) {
+        answer(false, 0, error);
+        return 1;
+    }
+    if (!answer(true, instance->outputBusCount(), {})) return 1;
+    return Server(control, mapping.block, std::move(instance)).run();
+}
+
+} // namespace tessiro::bridge

@@ -1,0 +1,187 @@
+#include "ui/AutomaticEditor.h"
+
+#include "ui/QtStrings.h"
+#include "ui/Theme.h"
+#include "ui/UiTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace tessiro {
+
+namespace {
+
+bool logScale(const ParameterInfo& p) {
+    return p.logarithmic && p.minimum > 0.0f && p.maximum > p.minimum;
+}
+
+bool integerSteps(const ParameterInfo& p) {
+    return p.integer && p.maximum - p.minimum <= AutomaticEditor::sliderSteps;
+}
+
+} // namespace
+
+int AutomaticEditor::sliderPosition(const ParameterInfo& p, float value) {
+    if (integerSteps(p)) return int(std::lround(std::clamp(value, p.minimum, p.maximum)));
+    if (!(p.maximum > p.minimum)) return 0;
+    value = std::clamp(value, p.minimum, p.maximum);
+    const double share = logScale(p) ? std::log(value / p.minimum) / std::log(p.maximum / p.minimum)
+                                     : (value - p.minimum) / double(p.maximum - p.minimum);
+    return int(std::lround(share * sliderSteps));
+}
+
+float AutomaticEditor::sliderValue(const ParameterInfo& p, int position) {
+    if (integerSteps(p)) return float(position);
+    const double share = std::clamp(position, 0, sliderSteps) / double(sliderSteps);
+    if (logScale(p)) return float(p.minimum * std::pow(p.maximum / p.minimum, share));
+    return float(p.minimum + share * (p.maximum - p.minimum));
+}
+
+QString AutomaticEditor::valueText(const ParameterInfo& p, float value) {
+    QString number = p.integer ? QString::number(std::lround(value))
+                               : QString::number(double(value), 'f', std::fabs(value) < 10 ? 2 : 1);
+    return p.unit.empty() ? number : number + QLatin1Char(' ') + qs(p.unit);
+}
+
+AutomaticEditor::AutomaticEditor(PluginEditor* editor, std::function<void()> edited,
+                                 QWidget* parent)
+    : QWidget(parent), editor_(editor), edited_(std::move(edited)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 14);
+    column->setSpacing(10);
+    if (editor_) {
+        for (ParameterInfo& p : editor_->parameters())
+            controls_.push_back({std::move(p)});
+    }
+    if (controls_.empty()) {
+        auto* none = new QLabel(qs(uiTexts::noControls), this);
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+        return;
+    }
+
+    // Ports without a group first, then each group in the order its first port comes.
+    std::vector<std::string> groups{""};
+    for (const Control& c : controls_) {
+        if (std::find(groups.begin(), groups.end(), c.parameter.group) == groups.end())
+            groups.push_back(c.parameter.group);
+    }
+    for (const std::string& group : groups) {
+        auto* form = new QFormLayout;
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        form->setHorizontalSpacing(12);
+        form->setVerticalSpacing(6);
+        for (Control& c : controls_) {
+            if (c.parameter.group != group) continue;
+            form->addRow(qs(c.parameter.name), makeControl(c));
+        }
+        if (form->rowCount() == 0) {
+            delete form;
+            continue;
+        }
+        if (group.empty()) {
+            column->addLayout(form);
+        } else {
+            auto* box = new QGroupBox(qs(group), this);
+            box->setLayout(form);
+            column->addWidget(box);
+        }
+    }
+    column->addStretch(1);
+    refresh();
+}
+
+QWidget* AutomaticEditor::makeControl(Control& c) {
+    const ParameterInfo& p = c.parameter;
+    const QString name = qs(p.name);
+    if (p.toggle) {
+        auto* box = new QCheckBox(this);
+        box->setAccessibleName(name);
+        connect(box, &QCheckBox::toggled, this, [this, &c](bool on) {
+            changed(c, on ? c.parameter.maximum : c.parameter.minimum);
+        });
+        c.widget = box;
+        return box;
+    }
+    if (!p.choices.empty()) {
+        auto* menu = new QComboBox(this);
+        menu->setAccessibleName(name);
+        for (const ParameterInfo::Choice& choice : p.choices)
+            menu->addItem(qs(choice.label), double(choice.value));
+        connect(menu, &QComboBox::activated, this, [this, &c, menu](int index) {
+            changed(c, float(menu->itemData(index).toDouble()));
+        });
+        c.widget = menu;
+        return menu;
+    }
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setAccessibleName(name);
+    slider->setMinimumWidth(220);
+    if (integerSteps(p)) {
+        slider->setRange(int(std::lround(p.minimum)), int(std::lround(p.maximum)));
+    } else {
+        slider->setRange(0, sliderSteps);
+    }
+    c.value = new QLabel(row);
+    c.value->setMinimumWidth(72);
+    c.value->setFont(Theme::monospace(12));
+    connect(slider, &QSlider::valueChanged, this,
+            [this, &c](int position) { changed(c, sliderValue(c.parameter, position)); });
+    line->addWidget(slider, 1);
+    line->addWidget(c.value);
+    c.widget = slider;
+    return row;
+}
+
+void AutomaticEditor::changed(Control& c, float value) {
+    if (!editor_) return;
+    editor_->setParameter(c.parameter.index, value);
+    c.shown = editor_->parameterValue(c.parameter.index);
+    if (c.value) c.value->setText(valueText(c.parameter, c.shown));
+    if (edited_) edited_();
+}
+
+void AutomaticEditor::refresh() {
+    if (!editor_) return;
+    for (Control& c : controls_) {
+        const float value = editor_->parameterValue(c.parameter.index);
+        if (c.known && value == c.shown) continue;
+        show(c, value);
+    }
+}
+
+void AutomaticEditor::show(Control& c, float value) {
+    c.shown = value;
+    c.known = true;
+    const QSignalBlocker quiet(c.widget);
+    if (auto* slider = qobject_cast<QSlider*>(c.widget)) {
+        // A slider the user holds keeps following the hand.
+        if (!slider->isSliderDown()) slider->setValue(sliderPosition(c.parameter, value));
+        c.value->setText(valueText(c.parameter, value));
+    } else if (auto* box = qobject_cast<QCheckBox*>(c.widget)) {
+        box->setChecked(value > (c.parameter.minimum + c.parameter.maximum) / 2);
+    } else if (auto* menu = qobject_cast<QComboBox*>(c.widget)) {
+        int nearest = 0;
+        for (int i = 1; i < menu->count(); ++i) {
+            if (std::fabs(menu->itemData(i).toDouble() - value) <
+                std::fabs(menu->itemData(nearest).toDouble() - value))
+                nearest = i;
+        }
+        menu->setCurrentIndex(nearest);
+    }
+}
+
+} // namespace tessiro

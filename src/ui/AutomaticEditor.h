@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/PluginEditor.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+
+namespace tessiro {
+
+// A control per input control port of a plug-in, grouped by its port groups: sliders over the
+// port's range (on a log scale where the port asks), toggles, menus for enumerations.
+class AutomaticEditor : public QWidget {
+    Q_OBJECT
+public:
+    AutomaticEditor(PluginEditor* editor, std::function<void()> edited, QWidget* parent = nullptr);
+
+    // Shows the plug-in's current values (after a preset, a restored state or a setup).
+    void refresh();
+
+    // How a slider position maps to a value of the port and back.
+    static constexpr int sliderSteps = 1000;
+    static int sliderPosition(const ParameterInfo& parameter, float value);
+    static float sliderValue(const ParameterInfo& parameter, int position);
+    static QString valueText(const ParameterInfo& parameter, float value);
+
+private:
+    struct Control {
+        ParameterInfo parameter;
+        QWidget* widget = nullptr; // QSlider, QCheckBox or QComboBox
+        QLabel* value = nullptr;   // beside sliders
+        float shown = 0.0f;
+        bool known = false; // shown at least once
+    };
+    QWidget* makeControl(Control& control);
+    void show(Control& control, float value);
+    void changed(Control& control, float value);
+
+    PluginEditor* editor_;
+    std::function<void()> edited_;
+    std::vector<Control> controls_;
+};
+
+} // namespace tessiro
