@@ -5,9 +5,12 @@
 // the other, against bridged ones rendering side by side on other cores (goal: bridged faster
 // once there are four cores or more).
 //
+// The timing thread asks for SCHED_FIFO as JACK's render thread has it (bridges then adopt it);
+// the counter `realtime` says whether the system allowed it.
 // Run with LV2_PATH including /usr/lib/lv2 (the default search path does).
 
 #include "backends/bridge/BridgeInstance.h"
+#include "backends/bridge/RenderPriority.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2PluginHost.h"
 
@@ -36,6 +39,14 @@ constexpr double patientShare = 1000;
 Lv2PluginHost& host() {
     static Lv2PluginHost shared(std::nullopt, std::string(TESSIRO_BRIDGE_PATH));
     return shared;
+}
+
+constexpr int renderPriority = 10; // what jackd gives its clients by default
+
+// Once per benchmark thread, before any bridge hears of the priority.
+bool realtime() {
+    static thread_local const bool allowed = bridge::adoptRealtimePriority(renderPriority);
+    return allowed;
 }
 
 std::unique_ptr<PluginInstance> create(bool outOfProcess) {
@@ -79,6 +90,7 @@ double percentile(std::vector<double> values, double share) {
 }
 
 void BM_BridgeRoundTrip(benchmark::State& state) {
+    state.counters["realtime"] = realtime();
     auto local = create(false);
     auto remote = create(true);
     if (!local || !remote) {
@@ -115,6 +127,7 @@ void BM_BridgeRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_BridgeRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_EightEPianos(benchmark::State& state) {
+    state.counters["realtime"] = realtime();
     const bool bridged = state.range(0) == 1;
     std::vector<std::unique_ptr<PluginInstance>> pianos;
     for (int i = 0; i < pianoCount; ++i) {

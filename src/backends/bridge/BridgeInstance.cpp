@@ -2,6 +2,7 @@
 
 #include "backends/bridge/BridgeTexts.h"
 #include "backends/bridge/Futex.h"
+#include "backends/bridge/RenderPriority.h"
 #include "platform/PluginTexts.h"
 #include "util/PlistCodec.h"
 
@@ -32,6 +33,8 @@ constexpr int loadTimeoutMs = 30000;
 constexpr int answerTimeoutMs = 5000;
 constexpr int quitTimeoutMs = 1000;
 constexpr int monitorIntervalMs = 20;
+// How long the render thread watches for a bridge's answer before it sleeps on it.
+constexpr std::int64_t spinNs = 30000;
 
 int openPidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -300,6 +303,11 @@ void BridgeInstance::setFullState(const PlistDictionary& state) {
     ask({MessageType::setState, writer.take()}, MessageType::stateSet, answer, answerTimeoutMs);
 }
 
+void BridgeInstance::reset() {
+    Bytes answer;
+    ask({MessageType::reset, {}}, MessageType::resetDone, answer, answerTimeoutMs);
+}
+
 void BridgeInstance::setFailureHandler(FailureHandler handler) {
     std::lock_guard guard(handlerMutex_);
     failureHandler_ = std::move(handler);
@@ -418,6 +426,10 @@ void BridgeInstance::beginRender(std::uint32_t frames) noexcept {
 }
 
 void BridgeInstance::sendCycle(std::uint32_t frames) noexcept {
+    if (!priorityKnown_) {
+        block_->renderPriority = realtimePriorityOfThisThread();
+        priorityKnown_ = true;
+    }
     block_->frames = frames;
     block_->midiCount = stagedCount_;
     std::copy_n(staged_.begin(), stagedCount_, block_->midi);
@@ -430,14 +442,25 @@ void BridgeInstance::sendCycle(std::uint32_t frames) noexcept {
 }
 
 bool BridgeInstance::awaitCycle() noexcept {
+    // A bridge answers within microseconds; waking from a futex costs as much again, so the
+    // render thread, which has nothing else to do meanwhile, looks a little before it sleeps.
+    const std::int64_t spinUntil = std::min(deadlineNs_, monotonicNs() + spinNs);
+    do {
+        if (block_->done.load(std::memory_order_acquire) == sequence_) return true;
+        for (int i = 0; i < 32; ++i)
+            cpuRelax();
+    } while (monotonicNs() < spinUntil);
     for (;;) {
-        std::uint32_t done = block_->done.load(std::memory_order_acquire);
-        if (done == sequence_) return true;
-        if (!live_.load()) return false;
+        block_->hostWaiting.store(1);
+        std::uint32_t done = block_->done.load();
+        if (done == sequence_) break;
+        if (!live_.load()) break;
         std::int64_t left = deadlineNs_ - monotonicNs();
-        if (left <= 0) return false;
+        if (left <= 0) break;
         futexWait(block_->done, done, left);
     }
+    block_->hostWaiting.store(0, std::memory_order_relaxed);
+    return block_->done.load(std::memory_order_acquire) == sequence_;
 }
 
 void BridgeInstance::render(std::uint32_t frames, float* left, float* right) noexcept {

@@ -40,6 +40,7 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
     void setFullState(const PlistDictionary& state) override;
+    void reset() override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
@@ -114,6 +115,7 @@ private:
     std::uint32_t sequence_ = 0;
     std::uint32_t sentFrames_ = 0; // frames of the cycle under way, 0 none
     bool begun_ = false;
+    bool priorityKnown_ = false; // the render thread's priority has been told to the bridge
     std::int64_t deadlineNs_ = 0;
     std::array<bridge::MidiEvent, bridge::maxMidiEvents> staged_{};
     std::uint32_t stagedCount_ = 0;

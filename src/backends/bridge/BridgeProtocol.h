@@ -35,14 +35,17 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 // The shared-memory block, written by both processes. The host only ever compares `done`, and
 // checks `renderedFrames` before it reads audio: whatever the bridge writes costs its slot only.
 struct SharedBlock {
-    static constexpr std::uint32_t magicValue = 0x54425231; // "TBR1"
+    static constexpr std::uint32_t magicValue = 0x54425232; // "TBR2"
     std::uint32_t magic;
     std::uint32_t size;
     // Futex words. The host raises `request` to ask for a cycle; the bridge sets `done` to the
     // same number once the cycle's audio is written.
     alignas(64) std::atomic<std::uint32_t> request;
     alignas(64) std::atomic<std::uint32_t> done;
+    // Raised by the host while it sleeps on `done`: the bridge spares the wake-up otherwise.
+    alignas(64) std::atomic<std::uint32_t> hostWaiting;
     alignas(64) std::uint32_t frames; // host: frames of the cycle asked for
+    std::int32_t renderPriority;      // host: real-time priority of its render thread, or 0
     std::uint32_t midiCount;          // host
     MidiEvent midi[maxMidiEvents];    // host
     std::uint32_t renderedFrames;     // bridge
@@ -61,6 +64,8 @@ enum class MessageType : std::uint32_t {
     setFormat, // host: rate, channels -> formatSet
     formatSet, // bridge: accepted
     quit,      // host (no answer)
+    reset,     // host -> resetDone
+    resetDone, // bridge
 };
 
 struct Message {

@@ -2,6 +2,7 @@
 
 #include "backends/bridge/BridgeProtocol.h"
 #include "backends/bridge/Futex.h"
+#include "backends/bridge/RenderPriority.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2World.h"
 #include "util/PlistCodec.h"
@@ -101,6 +102,11 @@ private:
             }
             return sendMessage(control_, {MessageType::stateSet, {}});
         }
+        case MessageType::reset:
+            paused(true);
+            instance_->reset();
+            paused(false);
+            return sendMessage(control_, {MessageType::resetDone, {}});
         case MessageType::setFormat: {
             auto rate = reader.f64();
             auto channels = reader.u32();
@@ -136,13 +142,18 @@ private:
             }
             seen = asked;
             renderCycle();
-            block_->done.store(seen, std::memory_order_release);
-            futexWake(block_->done);
+            block_->done.store(seen);
+            if (block_->hostWaiting.load()) futexWake(block_->done);
         }
         finished_.store(true);
     }
 
     void renderCycle() noexcept {
+        if (block_->renderPriority != priority_) {
+            // Asked once per change; a system that refuses is not asked again.
+            priority_ = block_->renderPriority;
+            adoptRealtimePriority(priority_);
+        }
         std::uint32_t frames = block_->frames;
         if (frames == 0 || frames > blockFrames) frames = 0;
         inside_.store(true);
@@ -169,6 +180,7 @@ private:
     std::atomic<bool> pause_{false};
     std::atomic<bool> inside_{false};
     std::atomic<bool> finished_{false};
+    int priority_ = 0; // of the render thread, as last asked for
 };
 
 } // namespace

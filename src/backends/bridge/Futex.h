@@ -12,6 +12,14 @@ void futexWake(std::atomic<std::uint32_t>& word) noexcept;
 // Returns early on a wake or a signal; the caller checks the word again.
 void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected,
                std::int64_t timeoutNs) noexcept;
+// Tells the processor that the thread is spinning on a word another core will write.
+inline void cpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 // CLOCK_MONOTONIC in nanoseconds (no system call on Linux: it goes through the vDSO).
 std::int64_t monotonicNs() noexcept;
 

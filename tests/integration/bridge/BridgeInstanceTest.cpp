@@ -111,6 +111,23 @@ TEST(BridgeInstance, aBridgedEPianoRendersTheSameSamplesAsTheOneInProcess) {
     EXPECT_EQ(remote->lateCycles(), 0u);
 }
 
+TEST(BridgeInstance, aResetReachesThePlugInInItsOwnProcess) {
+    // The test synth drops its voices when it is activated again.
+    auto untouched = createInstance(testSynthUri);
+    auto remote = bridged(testSynthUri);
+    ASSERT_TRUE(untouched && remote);
+    remote->setDeadlineShare(patientShare);
+    for (PluginInstance* instance : {static_cast<PluginInstance*>(untouched.get()),
+                                     static_cast<PluginInstance*>(remote.get())}) {
+        noteOn(*instance, 60, 100, 0);
+        renderSeconds(*instance, 0.1);
+    }
+    remote->reset();
+    EXPECT_GT(rms(renderSeconds(*untouched, 0.1), 0, 4800), 0.01);
+    EXPECT_LT(rms(renderSeconds(*remote, 0.1), 0, 4800), 1e-6);
+    EXPECT_EQ(remote->lateCycles(), 0u);
+}
+
 TEST(BridgeInstance, keepsTheSoundItIsGivenAndTheProcessEndsWithTheInstance) {
     auto remote = bridged(testSynthUri);
     ASSERT_TRUE(remote);
