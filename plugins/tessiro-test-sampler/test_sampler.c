@@ -148,9 +148,8 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
     (void)bundle;
     Sampler* self = calloc(1, sizeof(Sampler));
     if (!self) return NULL;
-    const char* missing =
-        lv2_features_query(features, LV2_URID__map, &self->map, true, LV2_WORKER__schedule,
-                           &self->schedule, true, NULL);
+    const char* missing = lv2_features_query(features, LV2_URID__map, &self->map, true,
+                                             LV2_WORKER__schedule, &self->schedule, true, NULL);
     if (missing) {
         free(self);
         return NULL;
@@ -173,10 +172,18 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
 static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
     Sampler* self = instance;
     switch (port) {
-    case PORT_CONTROL: self->control = data; break;
-    case PORT_NOTIFY: self->notify = data; break;
-    case PORT_LEFT: self->left = data; break;
-    case PORT_RIGHT: self->right = data; break;
+    case PORT_CONTROL:
+        self->control = data;
+        break;
+    case PORT_NOTIFY:
+        self->notify = data;
+        break;
+    case PORT_LEFT:
+        self->left = data;
+        break;
+    case PORT_RIGHT:
+        self->right = data;
+        break;
     }
 }
 
@@ -184,9 +191,8 @@ static void noteOn(Sampler* self, uint8_t note) {
     self->note = note;
     self->playing = true;
     self->position = 0;
-    self->step = self->sample
-                     ? self->sample->rate / self->rate * pow(2.0, (note - ROOT_NOTE) / 12.0)
-                     : 0;
+    self->step =
+        self->sample ? self->sample->rate / self->rate * pow(2.0, (note - ROOT_NOTE) / 12.0) : 0;
 }
 
 static void onMessage(Sampler* self, const LV2_Atom_Object* object) {
@@ -238,8 +244,8 @@ static void render(Sampler* self, uint32_t from, uint32_t to) {
                 self->playing = false;
             } else {
                 const float share = (float)(self->position - at);
-                value = GAIN * (sample->frames[at] * (1.0f - share) +
-                                sample->frames[at + 1] * share);
+                value =
+                    GAIN * (sample->frames[at] * (1.0f - share) + sample->frames[at + 1] * share);
                 self->position += self->step;
             }
         }
@@ -332,8 +338,7 @@ static LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store
     (void)flags;
     Sampler* self = instance;
     if (!self->sample) return LV2_STATE_SUCCESS;
-    LV2_State_Map_Path* mapPath =
-        lv2_features_data(features, LV2_STATE__mapPath);
+    LV2_State_Map_Path* mapPath = lv2_features_data(features, LV2_STATE__mapPath);
     char* stored = mapPath ? mapPath->abstract_path(mapPath->handle, self->sample->path)
                            : strdup(self->sample->path);
     if (!stored) return LV2_STATE_ERR_UNKNOWN;

@@ -69,7 +69,8 @@ AutomaticEditor::AutomaticEditor(PluginEditor* editor, EditorCallbacks callbacks
             form->setHorizontalSpacing(12);
             for (FileParameterInfo& file : files) {
                 const QString label = qs(file.label);
-                auto* field = new FileParameterField(editor_, std::move(file), callbacks, false, this);
+                auto* field =
+                    new FileParameterField(editor_, std::move(file), callbacks, false, this);
                 files_.push_back(field);
                 form->addRow(label, field);
             }

@@ -18,8 +18,8 @@ class FileParameterField : public QWidget {
     Q_OBJECT
 public:
     // `named` puts the parameter's label in front (for the window's toolbar).
-    FileParameterField(PluginEditor* editor, FileParameterInfo parameter,
-                       EditorCallbacks callbacks, bool named, QWidget* parent = nullptr);
+    FileParameterField(PluginEditor* editor, FileParameterInfo parameter, EditorCallbacks callbacks,
+                       bool named, QWidget* parent = nullptr);
 
     // Shows the file the plug-in last reported.
     void refresh();

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,7 +78,8 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
             lastNativeSize_ = nativeViewSize();
             // Editors of samplers seldom offer every file the plug-in takes.
             for (FileParameterInfo& file : editor_->fileParameters()) {
-                auto* field = new FileParameterField(editor_, std::move(file), callbacks_, true, bar);
+                auto* field =
+                    new FileParameterField(editor_, std::move(file), callbacks_, true, bar);
                 toolbarFiles_.push_back(field);
                 barLine->addWidget(field);
             }
@@ -142,7 +144,11 @@ ViewSize PluginWindow::preferredSize() const {
         const ViewSize asked = view_->preferredSize();
         return asked.width > 0 && asked.height > 0 ? asked : nativeViewSize();
     }
-    const QSize hint = automatic_->sizeHint();
+    QSize hint = automatic_->sizeHint();
+    // A column taller than the window scrolls: room for the scroll bar beside it.
+    if (hint.height() > automaticMaxHeight) {
+        hint.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
     return {std::clamp(hint.width(), 360, automaticMaxWidth),
             std::clamp(hint.height(), 120, automaticMaxHeight)};
 }
@@ -196,9 +202,9 @@ void PluginWindow::fillPresetMenu() {
 
 void PluginWindow::askForPresetName() {
     bool given = false;
-    const QString name = QInputDialog::getText(this, qs(uiTexts::savePreset),
-                                               qs(uiTexts::presetName), QLineEdit::Normal,
-                                               QString(), &given);
+    const QString name =
+        QInputDialog::getText(this, qs(uiTexts::savePreset), qs(uiTexts::presetName),
+                              QLineEdit::Normal, QString(), &given);
     if (!given || name.trimmed().isEmpty()) return;
     if (auto error = savePreset(name.trimmed())) {
         QMessageBox::warning(this, qs(uiTexts::savePreset), qs(*error));

@@ -1,6 +1,6 @@
 #include "ui/PluginWindow.h"
-#include "integration/lv2/Lv2TestSupport.h"
 #include "backends/lv2/Lv2World.h"
+#include "integration/lv2/Lv2TestSupport.h"
 #include "support/TempFolder.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/FileParameterField.h"
@@ -306,6 +306,14 @@ TEST(PluginWindow, samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsF
     EXPECT_NEAR(pitchOf(sampler, 60), 440, 4);
     renderSeconds(sampler, 3.0); // samplv1's release is long
     EXPECT_NEAR(pitchOf(sampler, 72), 880, 8);
+    window.place(window.preferredSize(), 0);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_EQ(field->shownFile(), "a440.wav");
+    saveShot(window.grab().toImage(), "plugin-window-samplv1-automatic.png");
 
     auto state = sampler.fullState();
     ASSERT_TRUE(state);
@@ -335,8 +343,8 @@ TEST(PluginWindow, savePresetWritesABundleThatThePresetsMenuListsAtOnce) {
     instance->setControlValue("tuning", 25.0f);
     EXPECT_EQ(window.savePreset("Stage / lead"), std::nullopt);
     world.setPresetFolder(before);
-    EXPECT_TRUE(std::filesystem::exists(folder / "lv2" / "Test_Synth_Stage_lead.lv2" /
-                                        "Stage_lead.ttl"));
+    EXPECT_TRUE(
+        std::filesystem::exists(folder / "lv2" / "Test_Synth_Stage_lead.lv2" / "Stage_lead.ttl"));
     Q_EMIT menu->aboutToShow();
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions().first()->text(), "Stage / lead");
@@ -344,4 +352,34 @@ TEST(PluginWindow, savePresetWritesABundleThatThePresetsMenuListsAtOnce) {
     instance->setControlValue("tuning", 0.0f);
     menu->actions().first()->trigger();
     EXPECT_FLOAT_EQ(*instance->controlValue("tuning"), 25.0f);
+}
+
+TEST(PluginWindowX11, aSamplersOwnEditorHasTheFileChoosersBesideThePresetsMenu) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
+    auto created = instantiate(sharedHost(), "http://samplv1.sourceforge.net/lv2");
+    if (!created.instance) GTEST_SKIP() << "samplv1 (samplv1-lv2) is not installed";
+    auto& sampler = dynamic_cast<Lv2Instance&>(*created.instance);
+    PluginWindow window("1: rncbc aka. Rui Nuno Capela: samplv1", sampler.editor(), {});
+    ASSERT_EQ(window.automaticEditor(), nullptr) << "samplv1's own editor is embedded";
+    ASSERT_EQ(window.toolbarFiles().size(), 3u);
+    EXPECT_EQ(window.toolbarFiles()[0]->parameter().label, "P101 Sample File");
+
+    TempFolder folder;
+    const std::string sample = (folder / "a440.wav").string();
+    writeSineWav(sample, 440, 1.0);
+    window.place(window.preferredSize(), 0);
+    window.show();
+    openEditor(sampler);
+    window.toolbarFiles()[0]->choose(QString::fromStdString(sample));
+    // samplv1's editor runs on the application's event loop meanwhile.
+    ASSERT_TRUE(renderUntil(sampler, [&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return soundsMiddleC(sampler);
+    }));
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_EQ(window.toolbarFiles()[0]->shownFile(), "a440.wav");
+    saveShot(window.screen()->grabWindow(window.winId()).toImage(), "plugin-window-x11-files.png");
 }

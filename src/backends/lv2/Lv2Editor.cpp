@@ -189,7 +189,8 @@ void Lv2Editor::update() {
     constexpr std::size_t keptForView = 64;
     Lv2Messages::Message message;
     while (instance_.messages().take(message)) {
-        if (auto set = lv2Patch::readSetPath(message.atom()); set && isFileParameter(set->property)) {
+        if (auto set = lv2Patch::readSetPath(message.atom());
+            set && isFileParameter(set->property)) {
             fileValues_[set->property] = set->path;
         }
         if (!viewOpen_) continue;

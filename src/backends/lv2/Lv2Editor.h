@@ -4,8 +4,8 @@
 #include "platform/PluginEditor.h"
 
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

@@ -122,10 +122,9 @@ std::vector<FileParameterInfo> fileParameters(LilvWorld* world, const LilvPlugin
     }
     lilv_nodes_free(parameters);
     // RDF keeps no order; plug-ins number their labels where the order matters.
-    std::sort(result.begin(), result.end(),
-              [](const FileParameterInfo& a, const FileParameterInfo& b) {
-                  return a.label < b.label;
-              });
+    std::sort(
+        result.begin(), result.end(),
+        [](const FileParameterInfo& a, const FileParameterInfo& b) { return a.label < b.label; });
     return result;
 }
 

@@ -21,14 +21,14 @@ constexpr std::size_t longestName = 48;
 
 // Polish letters as two UTF-8 bytes, and the plain letter that stands for each.
 constexpr std::pair<std::string_view, char> polishLetters[] = {
-    {"ą", 'a'}, {"ć", 'c'}, {"ę", 'e'}, {"ł", 'l'}, {"ń", 'n'}, {"ó", 'o'}, {"ś", 's'},
-    {"ź", 'z'}, {"ż", 'z'}, {"Ą", 'A'}, {"Ć", 'C'}, {"Ę", 'E'}, {"Ł", 'L'}, {"Ń", 'N'},
-    {"Ó", 'O'}, {"Ś", 'S'}, {"Ź", 'Z'}, {"Ż", 'Z'},
+    {"ą", 'a'}, {"ć", 'c'}, {"ę", 'e'}, {"ł", 'l'}, {"ń", 'n'}, {"ó", 'o'},
+    {"ś", 's'}, {"ź", 'z'}, {"ż", 'z'}, {"Ą", 'A'}, {"Ć", 'C'}, {"Ę", 'E'},
+    {"Ł", 'L'}, {"Ń", 'N'}, {"Ó", 'O'}, {"Ś", 'S'}, {"Ź", 'Z'}, {"Ż", 'Z'},
 };
 
 bool plain(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
 }
 
 // The preset label in an existing preset file; empty when there is none.
@@ -100,8 +100,8 @@ std::optional<Saved> save(Lv2Instance& instance, const std::string& name) {
     for (int n = 2; n < 1000; ++n) {
         const std::string label = labelIn(lilv, folder / (stem + ".ttl"));
         if (label.empty() || label == name) break;
-        folder = world.presetFolder() / (safeName(instance.pluginName()) + "_" + stem + "-" +
-                                         std::to_string(n) + ".lv2");
+        folder = world.presetFolder() /
+                 (safeName(instance.pluginName()) + "_" + stem + "-" + std::to_string(n) + ".lv2");
     }
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
@@ -127,8 +127,7 @@ std::optional<Saved> save(Lv2Instance& instance, const std::string& name) {
                                        nullptr, dir.c_str(), file.c_str());
     lilv_state_free(state);
     if (status != 0) {
-        diagnostic("Wtyczka " + instance.pluginName() + ": nie udało się zapisać presetu w " +
-                   dir);
+        diagnostic("Wtyczka " + instance.pluginName() + ": nie udało się zapisać presetu w " + dir);
         return std::nullopt;
     }
 

@@ -110,8 +110,7 @@ void Lv2View::tellMessages() {
     if (!messageGate_.pass(now)) return;
     editor_.update();
     for (const Lv2Messages::Message& message : editor_.takeViewMessages()) {
-        suil_instance_port_event(ui_, message.port, message.bytes, eventTransfer_,
-                                 &message.atom());
+        suil_instance_port_event(ui_, message.port, message.bytes, eventTransfer_, &message.atom());
     }
 }
 

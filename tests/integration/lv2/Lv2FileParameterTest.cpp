@@ -28,7 +28,8 @@ protected:
     void giveSample(Lv2Instance& to) {
         openEditor(to);
         ASSERT_TRUE(to.editor()->setFileParameter(samplerFileUri, sample));
-        ASSERT_TRUE(renderUntil(to, [&] { return soundsMiddleC(to); })) << "the sample never arrived";
+        ASSERT_TRUE(renderUntil(to, [&] { return soundsMiddleC(to); }))
+            << "the sample never arrived";
     }
 
     TempFolder folder;
@@ -75,9 +76,9 @@ TEST_F(Lv2FileParameter, theFileIsPartOfTheSoundAndComesBackInANewInstance) {
     auto relaunched = createInstance(samplerUri);
     PluginEditor* editor = relaunched->editor(); // open before the restore, as a window may be
     relaunched->setFullState(*state);
-    EXPECT_TRUE(renderUntil(*relaunched,
-                            [&] { return editor->fileParameterValue(samplerFileUri) == sample; }))
-        << "the restored file is shown";
+    EXPECT_TRUE(renderUntil(*relaunched, [&] {
+        return editor->fileParameterValue(samplerFileUri) == sample;
+    })) << "the restored file is shown";
     EXPECT_NEAR(pitchOf(*relaunched, 67), 440 * std::pow(2.0, 7 / 12.0), 5);
 }
 
