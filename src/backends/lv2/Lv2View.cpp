@@ -8,6 +8,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include <chrono>
@@ -19,6 +20,8 @@ namespace tessiro {
 Lv2View::Lv2View(Lv2Instance& instance, Lv2Editor& editor, EditorCallbacks callbacks)
     : instance_(instance), editor_(editor), callbacks_(std::move(callbacks)),
       eventTransfer_(UridMap::shared().map(LV2_ATOM__eventTransfer)),
+      objectType_(UridMap::shared().map(LV2_ATOM__Object)),
+      patchGet_(UridMap::shared().map(LV2_PATCH__Get)),
       sampleRate_(static_cast<float>(instance.sampleRate())) {
     editor_.viewOpened(true);
 }
@@ -123,7 +126,11 @@ void Lv2View::write(SuilController controller, uint32_t portIndex, uint32_t buff
         if (!atom || bufferSize < sizeof(LV2_Atom) || sizeof(LV2_Atom) + atom->size > bufferSize) {
             return;
         }
-        if (self->instance_.messages().send(*atom) && self->callbacks_.edited) {
+        // Asking the plug-in for its values changes nothing of the sound.
+        const bool question =
+            atom->type == self->objectType_ && atom->size >= sizeof(LV2_Atom_Object_Body) &&
+            reinterpret_cast<const LV2_Atom_Object*>(atom)->body.otype == self->patchGet_;
+        if (self->instance_.messages().send(*atom) && !question && self->callbacks_.edited) {
             self->callbacks_.edited();
         }
         return;

@@ -48,6 +48,8 @@ private:
     EditorCallbacks callbacks_;
     RateGate messageGate_{30};
     std::uint32_t eventTransfer_;
+    std::uint32_t objectType_;
+    std::uint32_t patchGet_;
     ViewSize size_;
     SuilHost* host_ = nullptr;
     SuilInstance* ui_ = nullptr;
