@@ -12,6 +12,8 @@ packages=(
     dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
     # An instrument with its own X11 editor, for the plug-in window test under Xvfb.
     dpf-plugins-lv2
+    # A sampler that takes its sample through an LV2 file parameter (Qt 6, small).
+    samplv1-lv2
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
     # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.

@@ -1,6 +1,7 @@
 #include "host/PluginWindows.h"
 
 #include "host/InstrumentSlot.h"
+#include "platform/Preferences.h"
 
 namespace tessiro {
 
@@ -30,10 +31,19 @@ void PluginWindows::showWindow(InstrumentSlot& slot) {
         return;
     }
     const int id = slot.id;
-    EditorCallbacks callbacks{[this, id](ViewSize size) { viewResized(id, size); },
-                              [this] {
-                                  if (edited_) edited_();
-                              }};
+    EditorCallbacks callbacks;
+    callbacks.resized = [this, id](ViewSize size) { viewResized(id, size); };
+    callbacks.edited = [this] {
+        if (edited_) edited_();
+    };
+    callbacks.lastFolder = [this] {
+        if (!preferences_) return fileFolder_;
+        return preferences_->string(fileFolderKey).value_or("");
+    };
+    callbacks.folderChosen = [this](const std::string& folder) {
+        fileFolder_ = folder;
+        if (preferences_) preferences_->setString(fileFolderKey, folder);
+    };
     window = system_->create(title(id, slot.loadedName.get()), slot.unit()->editor(),
                              std::move(callbacks));
     if (!window) return;

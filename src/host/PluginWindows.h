@@ -10,6 +10,7 @@
 namespace tessiro {
 
 class InstrumentSlot;
+class Preferences;
 
 // Each slot's plug-in window: opened from the slot row, hidden when the user closes it, shown
 // again as it was, and closed for good when the slot's instrument is unloaded. Main thread.
@@ -21,10 +22,14 @@ public:
     static constexpr int smallestView = 50;
     static constexpr ViewSize fallbackSize{640, 420};
 
+    // The folder a plug-in's file chooser opened last, kept across launches.
+    static constexpr const char* fileFolderKey = "pluginFileFolder";
+
     // Without a window system the window button does nothing. `edited` is told when the user
     // changes a sound in a window.
-    PluginWindows(EditorWindows* system, std::function<void()> edited)
-        : system_(system), edited_(std::move(edited)) {}
+    PluginWindows(EditorWindows* system, std::function<void()> edited,
+                  Preferences* preferences = nullptr)
+        : system_(system), edited_(std::move(edited)), preferences_(preferences) {}
 
     void showWindow(InstrumentSlot& slot);
     void closeWindow(int slotId);
@@ -38,6 +43,8 @@ private:
 
     EditorWindows* system_;
     std::function<void()> edited_;
+    Preferences* preferences_;
+    std::string fileFolder_; // when there are no preferences
     std::array<std::unique_ptr<EditorWindow>, 8> windows_;
 };
 

@@ -73,7 +73,8 @@ private:
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
     // Last, so the views go before the instances they show.
-    PluginWindows windows_{platform_.editorWindows, [this] { setups_.markSetupModified(); }};
+    PluginWindows windows_{platform_.editorWindows, [this] { setups_.markSetupModified(); },
+                           &platform_.preferences};
 
 public:
     // --- Observable state -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct ParameterInfo {
     std::vector<Choice> choices; // an enumeration when not empty
 };
 
+// A file the plug-in takes through a parameter of its own (a sample, a sound font, a kit).
+struct FileParameterInfo {
+    std::string uri; // the parameter's URI, which names it in messages to the plug-in
+    std::string label;
+    std::vector<std::string> extensions; // without the dot, such as "wav"; empty: any file
+};
+
 struct PresetInfo {
     std::string uri;
     std::string name;
@@ -43,6 +51,9 @@ struct ViewSize {
 struct EditorCallbacks {
     std::function<void(ViewSize)> resized; // the plug-in's view changed its size
     std::function<void()> edited;          // the user changed the sound
+    // The folder a file chooser opens in (empty: the home folder), and the one chosen last.
+    std::function<std::string()> lastFolder;
+    std::function<void(const std::string&)> folderChosen;
 };
 
 // The plug-in's own editor embedded in a native window. Main thread.
@@ -67,9 +78,29 @@ public:
     // Reaches the plug-in at the start of its next cycle; the render thread never waits for it.
     virtual void setParameter(std::uint32_t index, float value) = 0;
 
+    // Files the plug-in takes; the value is the file it last reported, or the one last sent
+    // to it until it answers (empty when none).
+    virtual std::vector<FileParameterInfo> fileParameters() const { return {}; }
+    virtual std::string fileParameterValue(const std::string& uri) const {
+        (void)uri;
+        return {};
+    }
+    // Reaches the plug-in at the start of its next cycle. False when it cannot be sent.
+    virtual bool setFileParameter(const std::string& uri, const std::string& path) {
+        (void)uri;
+        (void)path;
+        return false;
+    }
+    // From the window's timer: takes in what the plug-in sent since.
+    virtual void update() {}
+
     virtual std::vector<PresetInfo> presets() const = 0;
     // False when the preset cannot be read.
     virtual bool applyPreset(const std::string& uri) = 0;
+    // Saves the current sound as a user preset named `name`, listed by presets() from now on
+    // (and by other programs that read presets); an error text for the user when it fails.
+    virtual bool canSavePresets() const { return false; }
+    virtual std::optional<std::string> savePreset(const std::string& name) = 0;
 
     // True when the plug-in has an editor of its own that can live in a native window.
     virtual bool hasOwnView() const = 0;

@@ -8,5 +8,7 @@ namespace tessiro::pluginTexts {
 inline constexpr Text couldNotLoad{"Couldn't load", "Nie udało się załadować"};
 inline constexpr Text pluginNotAvailable{"Plug-in not available on this computer",
                                          "Wtyczka niedostępna w systemie"};
+inline constexpr Text couldNotSavePreset{"Couldn't save the preset",
+                                         "Nie udało się zapisać presetu"};
 
 } // namespace tessiro::pluginTexts

@@ -1,5 +1,6 @@
 #include "ui/AutomaticEditor.h"
 
+#include "ui/FileParameterField.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
@@ -53,17 +54,30 @@ QString AutomaticEditor::valueText(const ParameterInfo& p, float value) {
     return p.unit.empty() ? number : number + QLatin1Char(' ') + qs(p.unit);
 }
 
-AutomaticEditor::AutomaticEditor(PluginEditor* editor, std::function<void()> edited,
-                                 QWidget* parent)
-    : QWidget(parent), editor_(editor), edited_(std::move(edited)) {
+AutomaticEditor::AutomaticEditor(PluginEditor* editor, EditorCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), editor_(editor), edited_(callbacks.edited) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 14);
     column->setSpacing(10);
     if (editor_) {
         for (ParameterInfo& p : editor_->parameters())
             controls_.push_back({std::move(p)});
+        std::vector<FileParameterInfo> files = editor_->fileParameters();
+        if (!files.empty()) {
+            auto* form = new QFormLayout;
+            form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            form->setHorizontalSpacing(12);
+            for (FileParameterInfo& file : files) {
+                const QString label = qs(file.label);
+                auto* field =
+                    new FileParameterField(editor_, std::move(file), callbacks, false, this);
+                files_.push_back(field);
+                form->addRow(label, field);
+            }
+            column->addLayout(form);
+        }
     }
-    if (controls_.empty()) {
+    if (controls_.empty() && files_.empty()) {
         auto* none = new QLabel(qs(uiTexts::noControls), this);
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
@@ -156,6 +170,8 @@ void AutomaticEditor::changed(Control& c, float value) {
 
 void AutomaticEditor::refresh() {
     if (!editor_) return;
+    for (FileParameterField* field : files_)
+        field->refresh();
     for (Control& c : controls_) {
         const float value = editor_->parameterValue(c.parameter.index);
         if (c.known && value == c.shown) continue;

@@ -11,12 +11,15 @@ class QLabel;
 
 namespace tessiro {
 
+class FileParameterField;
+
 // A control per input control port of a plug-in, grouped by its port groups: sliders over the
-// port's range (on a log scale where the port asks), toggles, menus for enumerations.
+// port's range (on a log scale where the port asks), toggles, menus for enumerations; and a
+// file chooser for each file the plug-in takes.
 class AutomaticEditor : public QWidget {
     Q_OBJECT
 public:
-    AutomaticEditor(PluginEditor* editor, std::function<void()> edited, QWidget* parent = nullptr);
+    AutomaticEditor(PluginEditor* editor, EditorCallbacks callbacks, QWidget* parent = nullptr);
 
     // Shows the plug-in's current values (after a preset, a restored state or a setup).
     void refresh();
@@ -26,6 +29,8 @@ public:
     static int sliderPosition(const ParameterInfo& parameter, float value);
     static float sliderValue(const ParameterInfo& parameter, int position);
     static QString valueText(const ParameterInfo& parameter, float value);
+
+    const std::vector<FileParameterField*>& fileFields() const { return files_; }
 
 private:
     struct Control {
@@ -42,6 +47,7 @@ private:
     PluginEditor* editor_;
     std::function<void()> edited_;
     std::vector<Control> controls_;
+    std::vector<FileParameterField*> files_;
 };
 
 } // namespace tessiro

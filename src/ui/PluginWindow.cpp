@@ -2,15 +2,19 @@
 
 #include "host/PluginWindows.h"
 #include "ui/AutomaticEditor.h"
+#include "ui/FileParameterField.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,7 +64,6 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
     connect(presets_->menu(), &QMenu::aboutToShow, this, [this] { fillPresetMenu(); });
     fillPresetMenu();
     barLine->addWidget(presets_);
-    barLine->addStretch(1);
     column->addWidget(bar);
 
     if (editor_ && editor_->hasOwnView() && canEmbedX11()) {
@@ -73,18 +76,26 @@ PluginWindow::PluginWindow(const std::string& title, PluginEditor* editor,
             content_ = container;
             nativeView_ = view_->nativeWindow();
             lastNativeSize_ = nativeViewSize();
+            // Editors of samplers seldom offer every file the plug-in takes.
+            for (FileParameterInfo& file : editor_->fileParameters()) {
+                auto* field =
+                    new FileParameterField(editor_, std::move(file), callbacks_, true, bar);
+                toolbarFiles_.push_back(field);
+                barLine->addWidget(field);
+            }
         } else {
             delete container;
         }
     }
     if (!content_) {
-        automatic_ = new AutomaticEditor(editor_, callbacks_.edited);
+        automatic_ = new AutomaticEditor(editor_, callbacks_);
         auto* scroll = new QScrollArea(this);
         scroll->setWidget(automatic_);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         content_ = scroll;
     }
+    barLine->addStretch(1);
     column->addWidget(content_);
 
     idle_ = new QTimer(this);
@@ -100,10 +111,13 @@ PluginWindow::~PluginWindow() {
 }
 
 void PluginWindow::idle() {
+    if (editor_) editor_->update();
     if (!view_) {
         if (QWidget::isVisible()) automatic_->refresh();
         return;
     }
+    for (FileParameterField* field : toolbarFiles_)
+        field->refresh();
     view_->idle();
     // Editors that resize their own window without telling the host are followed too.
     const ViewSize now = nativeViewSize();
@@ -130,7 +144,11 @@ ViewSize PluginWindow::preferredSize() const {
         const ViewSize asked = view_->preferredSize();
         return asked.width > 0 && asked.height > 0 ? asked : nativeViewSize();
     }
-    const QSize hint = automatic_->sizeHint();
+    QSize hint = automatic_->sizeHint();
+    // A column taller than the window scrolls: room for the scroll bar beside it.
+    if (hint.height() > automaticMaxHeight) {
+        hint.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
     return {std::clamp(hint.width(), 360, automaticMaxWidth),
             std::clamp(hint.height(), 120, automaticMaxHeight)};
 }
@@ -175,7 +193,27 @@ void PluginWindow::fillPresetMenu() {
         });
     }
     if (presets.empty()) menu->addAction(qs(uiTexts::noPresets))->setEnabled(false);
+    if (editor_ && editor_->canSavePresets()) {
+        menu->addSeparator();
+        menu->addAction(qs(uiTexts::savePreset), this, [this] { askForPresetName(); });
+    }
     presets_->setEnabled(editor_ != nullptr);
+}
+
+void PluginWindow::askForPresetName() {
+    bool given = false;
+    const QString name =
+        QInputDialog::getText(this, qs(uiTexts::savePreset), qs(uiTexts::presetName),
+                              QLineEdit::Normal, QString(), &given);
+    if (!given || name.trimmed().isEmpty()) return;
+    if (auto error = savePreset(name.trimmed())) {
+        QMessageBox::warning(this, qs(uiTexts::savePreset), qs(*error));
+    }
+}
+
+std::optional<std::string> PluginWindow::savePreset(const QString& name) {
+    if (!editor_) return std::nullopt;
+    return editor_->savePreset(name.toStdString());
 }
 
 std::unique_ptr<EditorWindow>

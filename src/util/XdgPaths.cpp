@@ -58,6 +58,10 @@ std::filesystem::path musicFolder() {
     return dir.empty() ? home() / "Music" : dir;
 }
 
+std::filesystem::path userLv2Folder() {
+    return home() / ".lv2";
+}
+
 std::filesystem::path defaultRecordingsFolder() {
     return musicFolder() / "Tessiro";
 }

@@ -12,6 +12,8 @@ std::filesystem::path dataHome();
 std::filesystem::path applicationSupportFolder();
 // The user's music folder (XDG_MUSIC_DIR of user-dirs.dirs), else ~/Music.
 std::filesystem::path musicFolder();
+// Where LV2 hosts keep the user's own presets: ~/.lv2.
+std::filesystem::path userLv2Folder();
 // Where recordings go until the user chooses a folder: musicFolder()/Tessiro.
 std::filesystem::path defaultRecordingsFolder();
 

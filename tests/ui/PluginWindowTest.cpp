@@ -1,6 +1,9 @@
 #include "ui/PluginWindow.h"
+#include "backends/lv2/Lv2World.h"
 #include "integration/lv2/Lv2TestSupport.h"
+#include "support/TempFolder.h"
 #include "ui/AutomaticEditor.h"
+#include "ui/FileParameterField.h"
 #include "ui/UiFixture.h"
 
 #include <QAbstractButton>
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
@@ -42,6 +46,12 @@ void saveShot(const QImage& shot, const char* name) {
 std::vector<float> playedNote(PluginInstance& instance) {
     noteOn(instance, 60, 110);
     return renderSeconds(instance, 0.3);
+}
+
+EditorCallbacks counting(int& edits) {
+    EditorCallbacks callbacks;
+    callbacks.edited = [&edits] { ++edits; };
+    return callbacks;
 }
 
 class PluginWindowUi : public UiFixture {};
@@ -82,7 +92,7 @@ TEST(PluginWindow, ePianoGetsTheAutomaticEditorAndItsOverdriveSliderReachesThePl
     auto instance = createInstance(ePianoUri);
     ASSERT_TRUE(instance);
     int edits = 0;
-    PluginWindow window("1: MDA ePiano", instance->editor(), {{}, [&] { ++edits; }});
+    PluginWindow window("1: MDA ePiano", instance->editor(), counting(edits));
     ASSERT_NE(window.automaticEditor(), nullptr);
     QSlider* overdrive = slider(window, "Overdrive");
     ASSERT_NE(overdrive, nullptr);
@@ -115,11 +125,13 @@ TEST(PluginWindow, thePresetsMenuListsThePluginsPresetsAndChoosingOneSetsItsValu
     auto instance = createInstance(ePianoUri);
     ASSERT_TRUE(instance);
     int edits = 0;
-    PluginWindow window("1: MDA ePiano", instance->editor(), {{}, [&] { ++edits; }});
+    PluginWindow window("1: MDA ePiano", instance->editor(), counting(edits));
     QMenu* menu = window.presetsButton()->menu();
     Q_EMIT menu->aboutToShow();
-    const QList<QAction*> actions = menu->actions();
-    ASSERT_GE(actions.size(), 2);
+    ASSERT_GE(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions().last()->text(), "Save preset…");
+    EXPECT_TRUE(menu->actions()[menu->actions().size() - 2]->isSeparator());
+    const QList<QAction*> actions = menu->actions().mid(0, menu->actions().size() - 2);
 
     const std::vector<PresetInfo> presets = instance->editor()->presets();
     ASSERT_EQ(presets.size(), std::size_t(actions.size()));
@@ -188,8 +200,9 @@ TEST(PluginWindowX11, aDpfInstrumentsOwnEditorOpensEmbeddedAtItsOwnSize) {
     auto& instance = dynamic_cast<Lv2Instance&>(*created.instance);
     std::vector<ViewSize> resizes;
     int edits = 0;
-    PluginWindow window("1: DISTRHO: Nekobi", instance.editor(),
-                        {[&](ViewSize size) { resizes.push_back(size); }, [&] { ++edits; }});
+    EditorCallbacks callbacks = counting(edits);
+    callbacks.resized = [&](ViewSize size) { resizes.push_back(size); };
+    PluginWindow window("1: DISTRHO: Nekobi", instance.editor(), callbacks);
     ASSERT_EQ(window.automaticEditor(), nullptr) << "the plug-in's own editor is embedded";
     const ViewSize own = window.preferredSize();
     EXPECT_GE(own.width, 50);
@@ -229,4 +242,144 @@ TEST(PluginWindowX11, aDpfInstrumentsOwnEditorOpensEmbeddedAtItsOwnSize) {
         for (int x = 0; x < shot.width() && !varied; x += 7)
             varied = shot.pixel(x, y) != corner;
     EXPECT_TRUE(varied);
+}
+
+TEST(PluginWindow, aSamplersFileIsChosenInTheAutomaticEditorAndItsAnswerShown) {
+    TempFolder folder;
+    const std::string sample = (folder / "Grand C4.wav").string();
+    writeSineWav(sample, 261.63, 0.5);
+    auto instance = createInstance(samplerUri);
+    ASSERT_TRUE(instance);
+    int edits = 0;
+    std::string chosenFolder;
+    EditorCallbacks callbacks;
+    callbacks.edited = [&] { ++edits; };
+    callbacks.lastFolder = [&] { return chosenFolder; };
+    callbacks.folderChosen = [&](const std::string& f) { chosenFolder = f; };
+    PluginWindow window("1: Tessiro: Test Sampler", instance->editor(), callbacks);
+    ASSERT_NE(window.automaticEditor(), nullptr) << "the sampler has no editor of its own";
+    ASSERT_EQ(window.automaticEditor()->fileFields().size(), 1u);
+    FileParameterField& field = *window.automaticEditor()->fileFields()[0];
+    EXPECT_EQ(field.shownFile(), "No file");
+    EXPECT_EQ(field.button()->accessibleName(), "Choose… Sample");
+    const QStringList filters = FileParameterField::nameFilters(field.parameter());
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith("Sample (*.wav *.WAV *.flac")) << filters[0].toStdString();
+    EXPECT_EQ(filters[1], "All files (*)");
+
+    openEditor(*instance);
+    field.choose(QString::fromStdString(sample));
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(chosenFolder, folder.path().string());
+    // The plug-in reads the file in its worker and answers; the window's timer shows it.
+    ASSERT_TRUE(renderUntil(*instance, [&] { return soundsMiddleC(*instance); }));
+    window.place(window.preferredSize(), 0);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_EQ(field.shownFile(), "Grand C4.wav");
+
+    saveShot(window.grab().toImage(), "plugin-window-file.png");
+}
+
+// The plug-in links Qt 6 and shares the application of the test program.
+TEST(PluginWindow, samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsFile) {
+    const char* samplv1 = "http://samplv1.sourceforge.net/lv2";
+    auto created = instantiate(sharedHost(), samplv1);
+    if (!created.instance) GTEST_SKIP() << "samplv1 (samplv1-lv2) is not installed";
+    auto& sampler = dynamic_cast<Lv2Instance&>(*created.instance);
+    TempFolder folder;
+    const std::string sample = (folder / "a440.wav").string();
+    writeSineWav(sample, 440, 1.0);
+    PluginWindow window("1: rncbc aka. Rui Nuno Capela: samplv1", sampler.editor(), {});
+    ASSERT_NE(window.automaticEditor(), nullptr);
+    FileParameterField* field = nullptr;
+    for (FileParameterField* f : window.automaticEditor()->fileFields()) {
+        if (f->parameter().label == "P101 Sample File") field = f;
+    }
+    ASSERT_NE(field, nullptr);
+    openEditor(sampler);
+    field->choose(QString::fromStdString(sample));
+    ASSERT_TRUE(renderUntil(sampler, [&] { return soundsMiddleC(sampler); }));
+    EXPECT_NEAR(pitchOf(sampler, 60), 440, 4);
+    renderSeconds(sampler, 3.0); // samplv1's release is long
+    EXPECT_NEAR(pitchOf(sampler, 72), 880, 8);
+    window.place(window.preferredSize(), 0);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_EQ(field->shownFile(), "a440.wav");
+    saveShot(window.grab().toImage(), "plugin-window-samplv1-automatic.png");
+
+    auto state = sampler.fullState();
+    ASSERT_TRUE(state);
+    auto again = instantiate(sharedHost(), samplv1);
+    auto& relaunched = dynamic_cast<Lv2Instance&>(*again.instance);
+    PluginEditor* editor = relaunched.editor();
+    relaunched.setFullState(*state);
+    EXPECT_TRUE(renderUntil(relaunched, [&] {
+        return editor->fileParameterValue(field->parameter().uri) == sample;
+    })) << "the restored file is shown";
+    EXPECT_TRUE(renderUntil(relaunched, [&] { return soundsMiddleC(relaunched); }));
+}
+
+TEST(PluginWindow, savePresetWritesABundleThatThePresetsMenuListsAtOnce) {
+    TempFolder folder;
+    auto instance = createInstance(testSynthUri);
+    ASSERT_TRUE(instance);
+    Lv2World& world = *instance->world();
+    const std::filesystem::path before = world.presetFolder();
+    world.setPresetFolder(folder / "lv2");
+    PluginWindow window("1: Tessiro: Test Synth", instance->editor(), {});
+    QMenu* menu = window.presetsButton()->menu();
+    Q_EMIT menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 3) << "no presets, a separator, Save preset…";
+    EXPECT_EQ(menu->actions().last()->text(), "Save preset…");
+
+    instance->setControlValue("tuning", 25.0f);
+    EXPECT_EQ(window.savePreset("Stage / lead"), std::nullopt);
+    world.setPresetFolder(before);
+    EXPECT_TRUE(
+        std::filesystem::exists(folder / "lv2" / "Test_Synth_Stage_lead.lv2" / "Stage_lead.ttl"));
+    Q_EMIT menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().first()->text(), "Stage / lead");
+
+    instance->setControlValue("tuning", 0.0f);
+    menu->actions().first()->trigger();
+    EXPECT_FLOAT_EQ(*instance->controlValue("tuning"), 25.0f);
+}
+
+TEST(PluginWindowX11, aSamplersOwnEditorHasTheFileChoosersBesideThePresetsMenu) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
+    auto created = instantiate(sharedHost(), "http://samplv1.sourceforge.net/lv2");
+    if (!created.instance) GTEST_SKIP() << "samplv1 (samplv1-lv2) is not installed";
+    auto& sampler = dynamic_cast<Lv2Instance&>(*created.instance);
+    PluginWindow window("1: rncbc aka. Rui Nuno Capela: samplv1", sampler.editor(), {});
+    ASSERT_EQ(window.automaticEditor(), nullptr) << "samplv1's own editor is embedded";
+    ASSERT_EQ(window.toolbarFiles().size(), 3u);
+    EXPECT_EQ(window.toolbarFiles()[0]->parameter().label, "P101 Sample File");
+
+    TempFolder folder;
+    const std::string sample = (folder / "a440.wav").string();
+    writeSineWav(sample, 440, 1.0);
+    window.place(window.preferredSize(), 0);
+    window.show();
+    openEditor(sampler);
+    window.toolbarFiles()[0]->choose(QString::fromStdString(sample));
+    // samplv1's editor runs on the application's event loop meanwhile.
+    ASSERT_TRUE(renderUntil(sampler, [&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return soundsMiddleC(sampler);
+    }));
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_EQ(window.toolbarFiles()[0]->shownFile(), "a440.wav");
+    saveShot(window.screen()->grabWindow(window.winId()).toImage(), "plugin-window-x11-files.png");
 }

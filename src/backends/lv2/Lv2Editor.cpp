@@ -1,9 +1,12 @@
 #include "backends/lv2/Lv2Editor.h"
 
 #include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2Patch.h"
+#include "backends/lv2/Lv2PresetSaving.h"
 #include "backends/lv2/Lv2View.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/UridMap.h"
+#include "platform/PluginTexts.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -141,6 +144,13 @@ Lv2Editor::Lv2Editor(Lv2Instance& instance) : instance_(instance) {
         parameters_.push_back(std::move(p));
     }
     view_ = embeddableView(lilv, plugin);
+    files_ = lv2Patch::fileParameters(lilv, plugin);
+    // The plug-in tells its files (a restored sample, a kit) when asked.
+    if (instance.hasPatchParameters()) {
+        lv2Patch::Buffer ask;
+        lv2Patch::forgeGetAll(ask);
+        instance.messages().send(ask.atom());
+    }
 }
 
 Lv2Editor::~Lv2Editor() = default;
@@ -154,6 +164,55 @@ void Lv2Editor::setParameter(std::uint32_t index, float value) {
     if (const Lv2Instance::ControlPort* port = instance_.controlAt(index)) {
         instance_.setControlValue(port->symbol, value);
     }
+}
+
+bool Lv2Editor::isFileParameter(const std::string& uri) const {
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const FileParameterInfo& file) { return file.uri == uri; });
+}
+
+std::string Lv2Editor::fileParameterValue(const std::string& uri) const {
+    auto found = fileValues_.find(uri);
+    return found == fileValues_.end() ? std::string() : found->second;
+}
+
+bool Lv2Editor::setFileParameter(const std::string& uri, const std::string& path) {
+    lv2Patch::Buffer message;
+    if (!isFileParameter(uri) || !lv2Patch::forgeSetPath(message, uri, path)) return false;
+    if (!instance_.messages().send(message.atom())) return false;
+    fileValues_[uri] = path;
+    return true;
+}
+
+void Lv2Editor::update() {
+    // Room for a few idle ticks' worth; an editor that stopped asking sees the latest.
+    constexpr std::size_t keptForView = 64;
+    Lv2Messages::Message message;
+    while (instance_.messages().take(message)) {
+        if (auto set = lv2Patch::readSetPath(message.atom());
+            set && isFileParameter(set->property)) {
+            fileValues_[set->property] = set->path;
+        }
+        if (!viewOpen_) continue;
+        if (forView_.size() >= keptForView) forView_.erase(forView_.begin());
+        forView_.push_back(message);
+    }
+}
+
+void Lv2Editor::viewOpened(bool open) {
+    viewOpen_ = open;
+    forView_.clear();
+}
+
+std::vector<Lv2Messages::Message> Lv2Editor::takeViewMessages() {
+    std::vector<Lv2Messages::Message> taken;
+    taken.swap(forView_);
+    return taken;
+}
+
+std::optional<std::string> Lv2Editor::savePreset(const std::string& name) {
+    if (!lv2PresetSaving::save(instance_, name)) return pluginTexts::couldNotSavePreset.str();
+    return std::nullopt;
 }
 
 std::vector<PresetInfo> Lv2Editor::presets() const {
@@ -211,7 +270,7 @@ bool Lv2Editor::applyPreset(const std::string& uri) {
 std::unique_ptr<PluginView> Lv2Editor::createView(std::uintptr_t parent,
                                                   EditorCallbacks callbacks) {
     if (!view_) return nullptr;
-    return Lv2View::create(instance_, *view_, parent, std::move(callbacks));
+    return Lv2View::create(instance_, *this, *view_, parent, std::move(callbacks));
 }
 
 } // namespace tessiro

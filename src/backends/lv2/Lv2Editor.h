@@ -1,8 +1,10 @@
 #pragma once
 
+#include "backends/lv2/Lv2Messages.h"
 #include "platform/PluginEditor.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +25,20 @@ public:
     float parameterValue(std::uint32_t index) const override;
     void setParameter(std::uint32_t index, float value) override;
 
+    std::vector<FileParameterInfo> fileParameters() const override { return files_; }
+    std::string fileParameterValue(const std::string& uri) const override;
+    bool setFileParameter(const std::string& uri, const std::string& path) override;
+    void update() override;
+
     std::vector<PresetInfo> presets() const override;
     bool applyPreset(const std::string& uri) override;
+    bool canSavePresets() const override { return true; }
+    std::optional<std::string> savePreset(const std::string& name) override;
+
+    // For the plug-in's own editor while it is open: the plug-in's atom messages that update()
+    // took since the last call, oldest first.
+    void viewOpened(bool open);
+    std::vector<Lv2Messages::Message> takeViewMessages();
 
     bool hasOwnView() const override { return view_.has_value(); }
     std::unique_ptr<PluginView> createView(std::uintptr_t parent,
@@ -39,9 +53,15 @@ public:
     };
 
 private:
+    bool isFileParameter(const std::string& uri) const;
+
     Lv2Instance& instance_;
     std::vector<ParameterInfo> parameters_;
+    std::vector<FileParameterInfo> files_;
+    std::map<std::string, std::string> fileValues_; // by parameter URI
     std::optional<ViewDescription> view_;
+    bool viewOpen_ = false;
+    std::vector<Lv2Messages::Message> forView_;
 };
 
 } // namespace tessiro

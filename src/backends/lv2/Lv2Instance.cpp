@@ -1,6 +1,7 @@
 #include "backends/lv2/Lv2Instance.h"
 
 #include "backends/lv2/Lv2Editor.h"
+#include "backends/lv2/Lv2Patch.h"
 #include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/StateText.h"
@@ -118,6 +119,8 @@ bool Lv2Instance::connect(std::string& error) {
     // Reserved up front so that the addresses handed to the plug-in stay put.
     audioOutputs_.reserve(count);
     scratch_.reserve(count);
+    patchParameters_ = lv2Patch::hasPatchParameters(world_->world(), plugin_);
+    int messageRank = -1;
 
     for (std::uint32_t i = 0; i < count; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
@@ -161,8 +164,14 @@ bool Lv2Instance::connect(std::string& error) {
                     midiInput_ = sequence.get();
                 }
                 transport_->considerAtomInput(plugin_, port, *sequence);
+                const int rank = Lv2Messages::inputRank(world_->world(), plugin_, port);
+                if (rank > messageRank) {
+                    messages_.setInput(i, *sequence);
+                    messageRank = rank;
+                }
                 atomInputs_.push_back(std::move(sequence));
             } else {
+                messages_.addOutput(i, *sequence, sequenceType);
                 atomOutputs_.push_back(std::move(sequence));
             }
         } else if (!lilv_port_has_property(plugin_, port, nodes.connectionOptional)) {
@@ -301,6 +310,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
     for (auto& input : atomInputs_)
         input->clear();
     transport_->deliver(offset);
+    if (offset == 0) messages_.deliver();
     if (midiInput_) {
         const std::int64_t begin = offset;
         const std::int64_t end = begin + frames;
@@ -318,6 +328,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
     worker_.deliverResponses();
     lilv_instance_run(instance_, frames);
     worker_.endRun();
+    messages_.collect();
     for (std::size_t k = 0; k < outputControls_.size(); ++k)
         outputMirror_[k].store(portValues_[outputControls_[k].index], std::memory_order_relaxed);
 
@@ -428,6 +439,12 @@ std::function<void()> Lv2Instance::prepareFullState(const PlistDictionary& dicti
         generation_.fetch_add(1, std::memory_order_acq_rel);
         lilv_state_restore(state.get(), instance_, &Lv2Instance::setPortValue, this, 0,
                            features_->forState());
+        // Editors learn the restored files from the plug-in's answer.
+        if (patchParameters_) {
+            lv2Patch::Buffer ask;
+            lv2Patch::forgeGetAll(ask);
+            messages_.send(ask.atom());
+        }
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "backends/lv2/AtomSequence.h"
 #include "backends/lv2/Lv2Features.h"
+#include "backends/lv2/Lv2Messages.h"
 #include "backends/lv2/Lv2Transport.h"
 #include "backends/lv2/Lv2Worker.h"
 #include "platform/PluginHost.h"
@@ -85,6 +86,13 @@ public:
         return notifications_.try_dequeue(notification);
     }
 
+    // Atom messages to and from the plug-in, for its editors. Main thread.
+    Lv2Messages& messages() { return messages_; }
+    // Whether the plug-in has parameters it is told about through patch messages.
+    bool hasPatchParameters() const { return patchParameters_; }
+    // The features lilv's state calls are given.
+    const LV2_Feature* const* stateFeatures() const { return features_->forState(); }
+
     // For the editor host: the instance as lilv knows it. Main thread.
     LilvInstance* lilvInstance() const { return instance_; }
     const LilvPlugin* lilvPlugin() const { return plugin_; }
@@ -161,6 +169,9 @@ private:
     // What the editor was last told of each output control port (render side, same order).
     std::vector<float> notified_;
     moodycamel::ReaderWriterQueue<PortNotification> notifications_{512};
+
+    Lv2Messages messages_;
+    bool patchParameters_ = false;
 
     std::unique_ptr<Lv2Editor> editor_; // made on first use, before the instance goes
 };

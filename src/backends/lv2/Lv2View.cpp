@@ -8,21 +8,28 @@
 #include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace tessiro {
 
-Lv2View::Lv2View(Lv2Instance& instance, EditorCallbacks callbacks)
-    : instance_(instance), callbacks_(std::move(callbacks)),
-      sampleRate_(static_cast<float>(instance.sampleRate())) {}
+Lv2View::Lv2View(Lv2Instance& instance, Lv2Editor& editor, EditorCallbacks callbacks)
+    : instance_(instance), editor_(editor), callbacks_(std::move(callbacks)),
+      eventTransfer_(UridMap::shared().map(LV2_ATOM__eventTransfer)),
+      objectType_(UridMap::shared().map(LV2_ATOM__Object)),
+      patchGet_(UridMap::shared().map(LV2_PATCH__Get)),
+      sampleRate_(static_cast<float>(instance.sampleRate())) {
+    editor_.viewOpened(true);
+}
 
-std::unique_ptr<Lv2View> Lv2View::create(Lv2Instance& instance,
+std::unique_ptr<Lv2View> Lv2View::create(Lv2Instance& instance, Lv2Editor& editor,
                                          const Lv2Editor::ViewDescription& description,
                                          std::uintptr_t parent, EditorCallbacks callbacks) {
-    std::unique_ptr<Lv2View> self(new Lv2View(instance, std::move(callbacks)));
+    std::unique_ptr<Lv2View> self(new Lv2View(instance, editor, std::move(callbacks)));
     UridMap& urids = UridMap::shared();
     const LV2_URID floatType = urids.map(LV2_ATOM__Float);
     self->options_[0] = {LV2_OPTIONS_INSTANCE, 0,         urids.map(LV2_PARAMETERS__sampleRate),
@@ -68,6 +75,7 @@ std::unique_ptr<Lv2View> Lv2View::create(Lv2Instance& instance,
 Lv2View::~Lv2View() {
     if (ui_) suil_instance_free(ui_);
     if (host_) suil_host_free(host_);
+    editor_.viewOpened(false);
 }
 
 std::uintptr_t Lv2View::nativeWindow() const {
@@ -95,13 +103,38 @@ void Lv2View::idle() {
     }
     // Presets, restored states and the automatic editor change inputs behind the editor's back.
     tellControls();
+    tellMessages();
     if (idle_) idle_->idle(suil_instance_get_handle(ui_));
+}
+
+void Lv2View::tellMessages() {
+    using Seconds = std::chrono::duration<double>;
+    const double now = Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (!messageGate_.pass(now)) return;
+    editor_.update();
+    for (const Lv2Messages::Message& message : editor_.takeViewMessages()) {
+        suil_instance_port_event(ui_, message.port, message.bytes, eventTransfer_, &message.atom());
+    }
 }
 
 void Lv2View::write(SuilController controller, uint32_t portIndex, uint32_t bufferSize,
                     uint32_t protocol, const void* buffer) {
     auto* self = static_cast<Lv2View*>(controller);
-    // Only plain control values: atom messages from editors are not carried yet.
+    if (protocol == self->eventTransfer_) {
+        // Editors speak to the plug-in's control input, whichever atom port they name.
+        const auto* atom = static_cast<const LV2_Atom*>(buffer);
+        if (!atom || bufferSize < sizeof(LV2_Atom) || sizeof(LV2_Atom) + atom->size > bufferSize) {
+            return;
+        }
+        // Asking the plug-in for its values changes nothing of the sound.
+        const bool question =
+            atom->type == self->objectType_ && atom->size >= sizeof(LV2_Atom_Object_Body) &&
+            reinterpret_cast<const LV2_Atom_Object*>(atom)->body.otype == self->patchGet_;
+        if (self->instance_.messages().send(*atom) && !question && self->callbacks_.edited) {
+            self->callbacks_.edited();
+        }
+        return;
+    }
     if (protocol != 0 || bufferSize != sizeof(float) || !buffer) return;
     const Lv2Instance::ControlPort* port = self->instance_.controlAt(portIndex);
     if (!port) return;

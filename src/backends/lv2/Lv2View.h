@@ -2,6 +2,7 @@
 
 #include "backends/lv2/Lv2Editor.h"
 #include "platform/PluginEditor.h"
+#include "util/RateGate.h"
 
 #include <lv2/data-access/data-access.h>
 #include <lv2/options/options.h>
@@ -21,7 +22,7 @@ class Lv2Instance;
 class Lv2View final : public PluginView {
 public:
     // Null when suil cannot make the editor.
-    static std::unique_ptr<Lv2View> create(Lv2Instance& instance,
+    static std::unique_ptr<Lv2View> create(Lv2Instance& instance, Lv2Editor& editor,
                                            const Lv2Editor::ViewDescription& description,
                                            std::uintptr_t parent, EditorCallbacks callbacks);
     ~Lv2View() override;
@@ -31,7 +32,9 @@ public:
     void idle() override;
 
 private:
-    Lv2View(Lv2Instance& instance, EditorCallbacks callbacks);
+    Lv2View(Lv2Instance& instance, Lv2Editor& editor, EditorCallbacks callbacks);
+    // Hands the editor what the plug-in wrote to its atom outputs, at most 30 times a second.
+    void tellMessages();
 
     // Sends every control value that differs from what the editor was last told.
     void tellControls();
@@ -41,7 +44,12 @@ private:
     static int resize(LV2UI_Feature_Handle handle, int width, int height);
 
     Lv2Instance& instance_;
+    Lv2Editor& editor_;
     EditorCallbacks callbacks_;
+    RateGate messageGate_{30};
+    std::uint32_t eventTransfer_;
+    std::uint32_t objectType_;
+    std::uint32_t patchGet_;
     ViewSize size_;
     SuilHost* host_ = nullptr;
     SuilInstance* ui_ = nullptr;

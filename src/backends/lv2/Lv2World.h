@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/XdgPaths.h"
+
 #include <lilv/lilv.h>
 
 #include <filesystem>
@@ -46,10 +48,15 @@ public:
     const std::filesystem::path& filesFolder() const { return filesFolder_; }
     void setFilesFolder(std::filesystem::path folder) { filesFolder_ = std::move(folder); }
 
+    // Where user presets are saved (userLv2Folder() unless set). Both hold mutex().
+    const std::filesystem::path& presetFolder() const { return presetFolder_; }
+    void setPresetFolder(std::filesystem::path folder) { presetFolder_ = std::move(folder); }
+
 private:
     LilvWorld* world_;
     std::mutex mutex_;
     std::filesystem::path filesFolder_;
+    std::filesystem::path presetFolder_ = userLv2Folder();
     Nodes nodes_;
 };
 

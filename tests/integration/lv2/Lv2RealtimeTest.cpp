@@ -37,3 +37,23 @@ TEST(Lv2Realtime, theAllocationCounterSeesAllocations) {
     std::free(raw);
     EXPECT_EQ(scope.mallocCount(), 2u);
 }
+
+TEST(Lv2Realtime, atomMessagesToAndFromThePluginNeverAllocate) {
+    if (!AllocationGuard::countsMalloc()) GTEST_SKIP() << "allocations are not counted here";
+    auto instance = createInstance(samplerUri);
+    ASSERT_TRUE(instance);
+    PluginEditor* editor = instance->editor(); // asks the plug-in for its file
+    std::vector<float> left(5000), right(5000);
+    for (int round = 0; round < 20; ++round) {
+        // A file it cannot read: it answers at once and keeps rendering.
+        ASSERT_TRUE(
+            editor->setFileParameter(samplerFileUri, "/nonexistent/" + std::to_string(round)));
+        AllocationGuard scope;
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            noteOn(*instance, 60, 100, 3);
+            instance->render(cycle == 5 ? 5000 : 128, left.data(), right.data());
+        }
+        EXPECT_EQ(scope.mallocCount(), 0u);
+        editor->update();
+    }
+}

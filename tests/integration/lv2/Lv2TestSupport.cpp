@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace tessiro::test {
@@ -45,6 +47,62 @@ Created instantiate(PluginHost& host, const std::string& uri, double rate, bool 
                                        [&] { return wait->created.completions > 0; });
     EXPECT_TRUE(done) << uri << " never completed";
     return std::move(wait->created);
+}
+
+bool renderUntil(Lv2Instance& instance, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<float> left(256), right(256);
+    while (std::chrono::steady_clock::now() < deadline) {
+        instance.render(256, left.data(), right.data());
+        instance.editor()->update();
+        if (done()) return true;
+    }
+    return false;
+}
+
+void openEditor(Lv2Instance& instance) {
+    int cycles = 0;
+    renderUntil(instance, [&] { return ++cycles == 4; });
+}
+
+bool soundsMiddleC(Lv2Instance& instance) {
+    noteOn(instance, 60);
+    const std::vector<float> out = renderSeconds(instance, 0.02);
+    noteOff(instance, 60);
+    return rms(out, 0, out.size()) > 0.05;
+}
+
+double pitchOf(PluginInstance& instance, int note) {
+    noteOn(instance, note);
+    const std::vector<float> out = renderSeconds(instance, 0.3);
+    noteOff(instance, note);
+    renderSeconds(instance, 0.01);
+    return fundamentalFrequency(out, 2400, 4800, testRate);
+}
+
+void writeSineWav(const std::string& path, double frequency, double seconds, int rate) {
+    const auto frames = static_cast<std::uint32_t>(seconds * rate);
+    std::ofstream out(path, std::ios::binary);
+    auto word = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(char((value >> (8 * i)) & 0xFF));
+    };
+    out.write("RIFF", 4);
+    word(36 + frames * 2, 4);
+    out.write("WAVEfmt ", 8);
+    word(16, 4);
+    word(1, 2); // PCM
+    word(1, 2); // mono
+    word(std::uint32_t(rate), 4);
+    word(std::uint32_t(rate) * 2, 4);
+    word(2, 2);
+    word(16, 2);
+    out.write("data", 4);
+    word(frames * 2, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double value = 0.8 * std::sin(2 * M_PI * frequency * i / rate);
+        word(std::uint32_t(std::uint16_t(std::int16_t(std::lround(value * 32767)))), 2);
+    }
 }
 
 std::unique_ptr<Lv2Instance> createInstance(const std::string& uri, double rate) {

@@ -4,6 +4,7 @@
 #include "backends/lv2/Lv2PluginHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ namespace tessiro::test {
 
 inline constexpr double testRate = 48000;
 inline constexpr const char* testSynthUri = "urn:tessiro:test-synth";
+// Plays the WAV file of its "Sample" file parameter, at its own pitch on middle C.
+inline constexpr const char* samplerUri = "urn:tessiro:test-sampler";
+inline constexpr const char* samplerFileUri = "urn:tessiro:test-sampler#sample";
 inline constexpr const char* ePianoUri = "http://drobilla.net/plugins/mda/EPiano";
 inline constexpr const char* workerProbeUri = "urn:tessiro:fixture:worker-probe";
 inline constexpr const char* eventProbeUri = "urn:tessiro:fixture:event-probe";
@@ -48,6 +52,19 @@ std::vector<float> renderSeconds(PluginInstance& instance, double seconds,
 
 void noteOn(PluginInstance& instance, int note, int velocity = 100, std::uint32_t frame = 0);
 void noteOff(PluginInstance& instance, int note, std::uint32_t frame = 0);
+
+// Renders cycles of 256 frames and lets the editor take the plug-in's messages (its worker
+// answers in between) until `done`, for at most 5 s; false when it never was.
+bool renderUntil(Lv2Instance& instance, const std::function<bool()>& done);
+// As a window opens: the editor asks the plug-in for its files and takes the answer.
+void openEditor(Lv2Instance& instance);
+// Whether middle C sounds (a sampler that has its file).
+bool soundsMiddleC(Lv2Instance& instance);
+// The pitch of a note held for 0.3 s.
+double pitchOf(PluginInstance& instance, int note);
+
+// A mono 16-bit WAV file of a sine at `frequency`.
+void writeSineWav(const std::string& path, double frequency, double seconds, int rate = 48000);
 
 double rms(const std::vector<float>& samples, std::size_t from, std::size_t to);
 // The fundamental of a periodic signal (YIN); 0 when none is found.

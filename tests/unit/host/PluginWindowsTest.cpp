@@ -104,3 +104,14 @@ TEST_F(PluginWindowsTest, aChangeMadeInTheWindowMarksTheActiveSetupModified) {
     windows.userEdits(0);
     EXPECT_TRUE(h.setupModified.get());
 }
+
+TEST_F(PluginWindowsTest, theFolderOfTheLastChosenFileIsWhereEveryFileChooserOpensNext) {
+    auto& h = running({0, 1});
+    h.showWindow(h.slot(0));
+    h.showWindow(h.slot(1));
+    EXPECT_EQ(windows.records[1]->callbacks.lastFolder(), "");
+    windows.records[0]->callbacks.folderChosen("/home/anna/samples");
+    EXPECT_EQ(windows.records[1]->callbacks.lastFolder(), "/home/anna/samples");
+    EXPECT_EQ(prefs.string(PluginWindows::fileFolderKey), "/home/anna/samples")
+        << "kept across launches";
+}
