@@ -160,7 +160,8 @@ bool ReadySetups::matches(const Entry& entry, const SlotConfig& config,
     const PluginInfo* info = pluginInfo(config.pluginID);
     return engine && info && entry.pluginID == config.pluginID &&
            entry.ownProcess == config.ownProcess && entry.state == state &&
-           entry.rate == engine->sampleRate() && entry.outputRate == lifecycle_.outputSampleRate() &&
+           entry.rate == engine->sampleRate() &&
+           entry.outputRate == lifecycle_.outputSampleRate() &&
            entry.outOfProcess == loading_.runsOutOfProcess(*info, config.ownProcess);
 }
 
@@ -234,8 +235,7 @@ void ReadySetups::sync() {
         }
         held += own + more;
         if (missing.empty() || making_.place >= 0) continue;
-        making_ = Making{place, missing, int(missing.size()), resident(),
-                         platform_.clock.uptime()};
+        making_ = Making{place, missing, int(missing.size()), resident(), platform_.clock.uptime()};
         for (int i : missing)
             make(place, i, setup->slots[std::size_t(i)]);
     }
@@ -275,8 +275,8 @@ void ReadySetups::made(int place, int slot, std::int64_t token,
                        std::shared_ptr<PluginInstance> unit, std::optional<std::string> error) {
     auto& entry = places_[std::size_t(place)].slots[std::size_t(slot)];
     const bool current = entry && entry->token == token && !entry->unit;
-    if (making_.place == place && std::find(making_.slots.begin(), making_.slots.end(), slot) !=
-                                      making_.slots.end()) {
+    if (making_.place == place &&
+        std::find(making_.slots.begin(), making_.slots.end(), slot) != making_.slots.end()) {
         // Counted even when dropped meanwhile: the place is done once every answer came.
         --making_.pending;
     }
@@ -383,8 +383,8 @@ void ReadySetups::publishMemory() {
     std::uint64_t total = 0;
     for (int place = 0; place < setupPlaceCount; ++place) {
         const auto& slots = places_[std::size_t(place)].slots;
-        const bool any = std::any_of(slots.begin(), slots.end(),
-                                     [](const auto& e) { return e && e->unit; });
+        const bool any =
+            std::any_of(slots.begin(), slots.end(), [](const auto& e) { return e && e->unit; });
         if (!any) continue;
         memory[std::size_t(place)] = placeMemory(place);
         total += placeMemory(place);
@@ -436,8 +436,8 @@ void ReadySetups::commit() {
     diagnostic("Gotowe instrumenty weszły w jednym cyklu: " + std::to_string(batch.size()));
     publishMemory();
     if (!replaced_.empty() && !replacedTimer_) {
-        replacedTimer_ = platform_.mainLoop.startTimer(replacedPollSeconds,
-                                                       life_.weakly([this] { takeBackReplaced(); }));
+        replacedTimer_ = platform_.mainLoop.startTimer(
+            replacedPollSeconds, life_.weakly([this] { takeBackReplaced(); }));
     }
     refresh();
 }

@@ -84,8 +84,9 @@ protected:
         }
         auto slotsPref = prefs.data("slots");
         o.files["preference slots"] =
-            slotsPref ? std::optional<std::string>(std::string(slotsPref->begin(), slotsPref->end()))
-                      : std::nullopt;
+            slotsPref
+                ? std::optional<std::string>(std::string(slotsPref->begin(), slotsPref->end()))
+                : std::nullopt;
         o.files["preference activeSetup"] = std::to_string(prefs.integer("activeSetup"));
         return o;
     }
