@@ -78,13 +78,15 @@ TEST_F(HostJackReady, aReadySetupSoundsWithinTwoCyclesOfTheClickAndBelowOneInsta
                     [&] { return h.readySetups().readyMemory.get()[1].has_value(); }));
                 std::optional<std::int64_t> cycles;
                 // A busy machine may lose a cycle: once more after an xrun.
-                for (int attempt = 0; attempt < 2; ++attempt) {
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    if (attempt > 0) {
+                        h.clickSetup(0);
+                        ASSERT_TRUE(loop().waitUntil(
+                            [&] { return h.readySetups().readyMemory.get()[1].has_value(); }));
+                    }
                     const int xruns = speakers->xruns();
                     cycles = clickToSound(*speakers, *keys);
                     if (speakers->xruns() == xruns) break;
-                    h.clickSetup(0);
-                    ASSERT_TRUE(loop().waitUntil(
-                        [&] { return h.readySetups().readyMemory.get()[1].has_value(); }));
                 }
                 ASSERT_TRUE(cycles);
                 EXPECT_LE(*cycles, 2);
