@@ -170,6 +170,28 @@ TEST_F(ReadySetupsTest, aRecallOfReadySetupsEndsExactlyAsARecallWithoutThem) {
     EXPECT_EQ(outcomes[0].files, outcomes[1].files);
 }
 
+TEST_F(ReadySetupsTest, aSlotInItsOwnProcessIsMadeReadyInAProcessOfItsOwn) {
+    auto& h = make();
+    SlotConfig own = on(organ, 1);
+    own.ownProcess = true;
+    write(0, "Piano", {{on(piano, 1), sound(0.2)}});
+    write(1, "Organ apart", {{own, sound(0.7)}});
+    startOn(0);
+    ASSERT_EQ(plugins.requests().size(), 2u);
+    EXPECT_TRUE(plugins.requests()[1].outOfProcess);
+
+    h.clickSetup(1);
+    EXPECT_EQ(plugins.requests().size(), 2u);
+    EXPECT_TRUE(h.slot(0).ownProcess.get());
+    EXPECT_EQ(h.slot(0).unit().get(), plugins.liveInstances()[1]);
+
+    // The same instrument in process is another instance: the ready one is not taken.
+    write(2, "Organ", {{on(organ, 1), sound(0.7)}});
+    h.setupNames.set(loadSetupNames(dir.path()));
+    loop.runPending();
+    EXPECT_FALSE(plugins.requests().back().outOfProcess);
+}
+
 TEST_F(ReadySetupsTest, aReadyInstanceMadeStaleIsDroppedAndNeverRecalled) {
     auto& h = make();
     writeTwoSetups();
