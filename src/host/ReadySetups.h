@@ -68,7 +68,7 @@ public:
     // Something the ready setups depend on may have changed: looked at again once the main loop
     // is idle.
     void refresh();
-    // A place's file was written, renamed or removed: its instances may be stale.
+    // A place's file was written or removed: its instances are stale.
     void placeChanged(int place);
     // Every ready instance goes (the engine stops, the host quits).
     void dropAll();

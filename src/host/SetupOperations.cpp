@@ -212,7 +212,6 @@ void SetupOperations::renameSelectedSetup() {
     auto names = setupNames.get();
     names[size_t(i)] = *name;
     setupNames.set(names);
-    placeChanged.emit(i);
 }
 
 void SetupOperations::clearSelectedSetup() {

@@ -33,7 +33,7 @@ public:
     Observable<int> selectedSetup{0};
     Observable<std::optional<int>> activeSetup;
     Observable<bool> setupModified{false};
-    // A place's file was written, renamed or removed.
+    // A place's file was written or removed (a rename keeps every sound in it).
     Signal<int> placeChanged;
     // Recalls swap in the instances these keep ready.
     void setReadySetups(ReadySetups* ready) { ready_ = ready; }

@@ -198,8 +198,15 @@ TEST_F(ReadySetupsTest, aReadyInstanceMadeStaleIsDroppedAndNeverRecalled) {
     startOn(0);
     ASSERT_EQ(plugins.liveInstances().size(), 5u);
 
-    // Saving into the place drops what was made for it: it holds what the slots hold now.
+    // A new name keeps every sound in the file: the instances stay ready.
     h.selectedSetup.set(1);
+    dialogs.nameAnswers.push_back("Organs, renamed");
+    h.renameSelectedSetup();
+    loop.runPending();
+    EXPECT_EQ(plugins.instantiationCount(), 5u);
+    EXPECT_TRUE(h.readySetups().readyMemory.get()[1]);
+
+    // Saving into the place drops what was made for it: it holds what the slots hold now.
     dialogs.nameAnswers.push_back("Pianos too");
     h.saveSelectedSetup();
     loop.runPending();
