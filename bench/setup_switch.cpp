@@ -71,6 +71,8 @@ struct Rig {
             }
             writeSetup(folder, place, f);
         }
+        // The host's own cost of each path: no instruments are kept ready.
+        prefs.setInt(ReadySetups::keepKey, int(KeepSetupsReady::off));
         host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, plugins,
                                                          dialogs, desktop, folder, [](int) {},
                                                          nullptr, folder / "Recordings"});

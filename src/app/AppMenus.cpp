@@ -8,10 +8,53 @@
 #include "ui/UpdateMenuItems.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace tessiro {
+
+namespace {
+
+// "Keep setups ready": All, Only neighbours or Off, and the memory they may take.
+void addReadySetupsMenu(QMenu& app, MainWindow& window) {
+    QMenu* menu = app.addMenu(qs(uiTexts::keepSetupsReady));
+    auto* group = new QActionGroup(menu);
+    const std::pair<KeepSetupsReady, const Text*> choices[] = {
+        {KeepSetupsReady::all, &uiTexts::keepAllReady},
+        {KeepSetupsReady::neighbours, &uiTexts::keepNeighboursReady},
+        {KeepSetupsReady::off, &uiTexts::keepNoneReady},
+    };
+    for (const auto& [keep, text] : choices) {
+        QAction* action = menu->addAction(qs(*text));
+        action->setCheckable(true);
+        group->addAction(action);
+        QObject::connect(menu, &QMenu::aboutToShow, action, [&window, action, keep = keep] {
+            action->setChecked(window.host() && window.host()->readySetups().keep() == keep);
+        });
+        QObject::connect(action, &QAction::triggered, &window, [&window, keep = keep] {
+            if (window.host()) window.host()->readySetups().setKeep(keep);
+        });
+    }
+    menu->addSeparator();
+    QAction* budget = menu->addAction(qs(uiTexts::readyBudget));
+    QObject::connect(budget, &QAction::triggered, &window, [&window] {
+        if (!window.host()) return;
+        ReadySetups& ready = window.host()->readySetups();
+        bool ok = false;
+        const int megabytes = QInputDialog::getInt(
+            &window, qs(uiTexts::keepSetupsReady), qs(uiTexts::readyBudgetPrompt),
+            int(std::min<std::uint64_t>(ready.budget() >> 20, 1 << 24)), 0, 1 << 24, 256, &ok);
+        if (ok) ready.setBudget(std::uint64_t(megabytes) << 20);
+    });
+}
+
+} // namespace
 
 void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
     QMenuBar* bar = window.menuBar();
@@ -32,6 +75,7 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
     QObject::connect(ownProcess, &QAction::triggered, &window, [&window](bool on) {
         if (window.host()) window.host()->setAllInOwnProcess(on);
     });
+    addReadySetupsMenu(*app, window);
     app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);

@@ -136,12 +136,20 @@ void AudioEngine::attach(int slot, std::shared_ptr<PluginInstance> instrument, f
     assert(validSlot(slot));
     if (!validSlot(slot)) return;
     if (!instrument) return detach(slot);
-    std::uint32_t attachment = ++impl_->lastAttachment;
-    impl_->attachments[std::size_t(slot)] = attachment;
-    impl_->slots[std::size_t(slot)]->gain.store(GainWord{gainFromDb(gainDb), attachment}.pack(),
-                                                std::memory_order_release);
+    attach({{slot, std::move(instrument), gainDb}});
+}
+
+void AudioEngine::attach(const std::vector<Attachment>& instruments) {
     RenderPlanEdit edit(impl_->plan);
-    edit->slots[std::size_t(slot)] = {std::move(instrument), attachment};
+    for (const Attachment& a : instruments) {
+        assert(validSlot(a.slot) && a.instrument);
+        if (!validSlot(a.slot) || !a.instrument) continue;
+        std::uint32_t attachment = ++impl_->lastAttachment;
+        impl_->attachments[std::size_t(a.slot)] = attachment;
+        impl_->slots[std::size_t(a.slot)]->gain.store(
+            GainWord{gainFromDb(a.gainDb), attachment}.pack(), std::memory_order_release);
+        edit->slots[std::size_t(a.slot)] = {a.instrument, attachment};
+    }
 }
 
 void AudioEngine::detach(int slot) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessiro {
 
@@ -50,6 +51,13 @@ public:
     void attach(int slot, std::shared_ptr<PluginInstance> instrument);
     // The same, starting at the given gain (a muted slot is never heard at unity meanwhile).
     void attach(int slot, std::shared_ptr<PluginInstance> instrument, float gainDb);
+    // Several at once: the render thread changes all of them at one cycle boundary.
+    struct Attachment {
+        int slot = 0;
+        std::shared_ptr<PluginInstance> instrument;
+        float gainDb = 0;
+    };
+    void attach(const std::vector<Attachment>& instruments);
     void detach(int slot);
     bool isAttached(int slot) const;
     void setGainDb(int slot, float db);

@@ -93,9 +93,7 @@ void PluginLoading::load(InstrumentSlot& slot) {
     }
     std::int64_t token = slot.nextLoadToken();
     slot.setStatus(SlotStatus::loading());
-    bool outOfProcess = (Catalogue::isSandboxed() && !info->sandboxSafe) || slot.ownProcess.get() ||
-                        allInOwnProcess();
-    instantiate(*info, slot, outOfProcess, token);
+    instantiate(*info, slot, runsOutOfProcess(*info, slot.ownProcess), token);
 }
 
 void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bool outOfProcess,
@@ -140,15 +138,25 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
                            const std::string& name, bool outOfProcess) {
     AudioEngine* engine = lifecycle_.engine();
     if (!engine) return;
-    unit->setMaximumFramesToRender(maximumFramesToRender);
-    transport_.connect(*unit);
-    if (slot.savedState()) unit->setFullState(*slot.savedState());
+    prepare(*unit, slot, slot.savedState());
+    engine->attach(slot.id, unit, slot.effectiveGainDb());
+    adopt(std::move(unit), slot, name, outOfProcess);
+}
+
+void PluginLoading::prepare(PluginInstance& unit, const InstrumentSlot& slot,
+                            const std::optional<PlistDictionary>& state) {
+    unit.setMaximumFramesToRender(maximumFramesToRender);
+    transport_.connect(unit);
+    if (state) unit.setFullState(*state);
     double rate = lifecycle_.outputSampleRate();
-    if (unit->outputBusCount() > 0 && !unit->setOutputFormat(rate, 2)) {
+    if (unit.outputBusCount() > 0 && !unit.setOutputFormat(rate, 2)) {
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
                    " Hz – mikser przeliczy");
     }
-    engine->attach(slot.id, unit, slot.effectiveGainDb());
+}
+
+void PluginLoading::adopt(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot,
+                          const std::string& name, bool outOfProcess) {
     crashRecovery_.watch(slot, unit);
     slot.setUnit(unit);
     lifecycle_.applyGain(slot);
@@ -158,14 +166,39 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
     diagnostic(slotLabel(slot) + ": " + name + (outOfProcess ? " (osobny proces)" : ""));
 }
 
-void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
-    if (slot.hold) {
-        slot.setHold(false);
-        // The render thread releases the held notes at its next cycle, through the routes that
-        // still lead to this instrument: let that cycle run before the routes change.
-        AudioEngine* engine = lifecycle_.engine();
-        if (engine && engine->isAttached(slot.id)) engine->waitForCycle(0.05);
+void PluginLoading::releaseHold(InstrumentSlot& slot) {
+    if (!slot.hold) return;
+    slot.setHold(false);
+    // The render thread releases the held notes at its next cycle, through the routes that
+    // still lead to this instrument: let that cycle run before the routes change.
+    AudioEngine* engine = lifecycle_.engine();
+    if (engine && engine->isAttached(slot.id)) engine->waitForCycle(0.05);
+}
+
+std::shared_ptr<PluginInstance> PluginLoading::release(InstrumentSlot& slot) {
+    if (!slot.unit()) {
+        unload(slot, false);
+        return nullptr;
     }
+    releaseHold(slot);
+    slot.nextLoadToken();
+    unloading.emit(slot.id);
+    std::shared_ptr<PluginInstance> unit = slot.unit();
+    slot.setUnit(nullptr);
+    showUnloaded(slot);
+    return unit;
+}
+
+void PluginLoading::showUnloaded(InstrumentSlot& slot) {
+    slot.setLoadedName("");
+    slot.meter.level.set(0);
+    slot.meter.clipping.set(false);
+    slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
+    lifecycle_.clearPeak(slot.id);
+}
+
+void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
+    releaseHold(slot);
     slot.nextLoadToken();
     unloading.emit(slot.id);
     if (slot.unit()) {
@@ -179,11 +212,7 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
         if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
         ext_.unload(slot);
     }
-    slot.setLoadedName("");
-    slot.meter.level.set(0);
-    slot.meter.clipping.set(false);
-    slot.setStatus(slot.pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
-    lifecycle_.clearPeak(slot.id);
+    showUnloaded(slot);
 }
 
 void PluginLoading::slotPluginChanged(InstrumentSlot& slot) {
@@ -201,6 +230,10 @@ void PluginLoading::slotProcessChanged(InstrumentSlot& slot) {
         return;
     if (slot.unit()) slot.setSavedState(captureState(slot));
     load(slot);
+}
+
+bool PluginLoading::runsOutOfProcess(const PluginInfo& info, bool ownProcess) const {
+    return (Catalogue::isSandboxed() && !info.sandboxSafe) || ownProcess || allInOwnProcess();
 }
 
 bool PluginLoading::allInOwnProcess() const {

@@ -53,6 +53,17 @@ public:
                      std::int64_t token, std::optional<std::string> inProcessError = {});
     void attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
                 bool outOfProcess);
+    // attach() in its two halves, for an instance that goes into the engine with others: before
+    // it is attached, while nothing renders it (block size, transport, sound, format); after.
+    void prepare(PluginInstance& unit, const InstrumentSlot& slot,
+                 const std::optional<PlistDictionary>& state);
+    void adopt(std::shared_ptr<PluginInstance> unit, InstrumentSlot& slot, const std::string& name,
+               bool outOfProcess);
+    // Takes the plug-in out of the slot as an unload does, but leaves it in the engine for its
+    // replacement to take its place there; returns it (null: the slot held none and is unloaded).
+    std::shared_ptr<PluginInstance> release(InstrumentSlot& slot);
+    // Whether the plug-in runs in a process of its own, with the slot's own-process choice.
+    bool runsOutOfProcess(const PluginInfo& info, bool ownProcess) const;
     // The full state of the slot's running instance, for a document.
     std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
 
@@ -63,6 +74,9 @@ public:
     std::filesystem::path stateFile(int id) const;
 
 private:
+    void releaseHold(InstrumentSlot& slot);
+    void showUnloaded(InstrumentSlot& slot);
+
     const Platform& platform_;
     const Slots& slots_;
     const Catalogue& catalogue_;

@@ -5,6 +5,7 @@
 #include "host/HostTexts.h"
 #include "host/MidiEndpoints.h"
 #include "host/PluginLoading.h"
+#include "host/ReadySetups.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
@@ -104,6 +105,7 @@ void SetupOperations::loadSetup(int index) {
         const bool samePlugin = lifecycle_.isRunning && s->unit() &&
                                 s->pluginID.get() == config.pluginID &&
                                 s->ownProcess.get() == config.ownProcess;
+        const bool ready = !samePlugin && ready_ && ready_->claim(index, *s, config, state);
 
         s->setSuppressCallbacks(true);
         s->setPluginID(config.pluginID);
@@ -130,10 +132,11 @@ void SetupOperations::loadSetup(int index) {
                 auto apply = s->unit()->prepareFullState(*state);
                 lifecycle_.engine()->withSlotPaused(s->id, apply);
             }
-        } else {
+        } else if (!ready) {
             loading_.load(*s);
         }
     }
+    if (ready_) ready_->commit();
     applyingSetup = false;
     midi_.rebuildMIDIRoutes();
     saveConfig_();
@@ -190,6 +193,7 @@ void SetupOperations::saveSelectedSetup() {
     activeSetup.set(i);
     setupModified.set(false);
     platform_.preferences.setInt("activeSetup", i);
+    placeChanged.emit(i);
     report_(texts::savedSetup.str() + n + ": " + *name);
 }
 
@@ -228,6 +232,7 @@ void SetupOperations::clearSelectedSetup() {
     auto names = setupNames.get();
     names[size_t(i)].reset();
     setupNames.set(names);
+    placeChanged.emit(i);
     if (activeSetup.get() == i) {
         activeSetup.set(std::nullopt);
         setupModified.set(false);

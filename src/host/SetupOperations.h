@@ -14,6 +14,7 @@ namespace tessiro {
 class EngineLifecycle;
 class MidiEndpoints;
 class PluginLoading;
+class ReadySetups;
 struct Platform;
 
 // Owns the ten setup places: their names, the selected and the active one (kept under
@@ -32,6 +33,10 @@ public:
     Observable<int> selectedSetup{0};
     Observable<std::optional<int>> activeSetup;
     Observable<bool> setupModified{false};
+    // A place's file was written or removed (a rename keeps every sound in it).
+    Signal<int> placeChanged;
+    // Recalls swap in the instances these keep ready.
+    void setReadySetups(ReadySetups* ready) { ready_ = ready; }
 
     // The names from the setup folder, and the active setup remembered from the last run.
     void loadSetupNames();
@@ -56,6 +61,7 @@ private:
     MidiEndpoints& midi_;
     std::function<void(const std::string&)> report_;
     std::function<void()> saveConfig_;
+    ReadySetups* ready_ = nullptr;
     bool applyingSetup = false; // suppresses the modified mark
 };
 

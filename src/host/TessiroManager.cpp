@@ -50,6 +50,7 @@ TessiroManager::TessiroManager(Platform platform)
       keyboard_([this](std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
                        int) { midi_.forwardFromKeyboard(status, d1, d2); },
                 [this] { toggleKeyboardHold(); }) {
+    setups_.setReadySetups(&ready_);
     auto configs = readSlotConfigs();
     for (int i = 0; i < slotCount; ++i) {
         slots_.push_back(std::make_unique<InstrumentSlot>(i, configs[size_t(i)]));
@@ -215,6 +216,7 @@ void TessiroManager::saveEverything() {
 void TessiroManager::quit() {
     recorder_->finishNow();
     saveEverything();
+    ready_.dropAll();
     // The engine's own stop only: quitting unloads nothing.
     if (AudioEngine* engine = lifecycle_.engine()) engine->stop();
     platform_.preferences.flush();

@@ -14,6 +14,7 @@
 #include "host/PluginLoading.h"
 #include "host/PluginWindows.h"
 #include "host/ProgramChangeSetups.h"
+#include "host/ReadySetups.h"
 #include "host/SetupOperations.h"
 #include "host/StateAutosave.h"
 #include "load/LoadMonitor.h"
@@ -65,6 +66,7 @@ private:
     CrashRecovery crashRecovery_;
     PluginLoading loading_;
     SetupOperations setups_;
+    ReadySetups ready_{platform_, slots_, catalogue_, lifecycle_, loading_, setups_};
     ProgramChangeSetups programSetups_{platform_.preferences, midi_.router()};
     KeyZoneLearning zoneLearning_{midi_.router()};
     ComputerKeyboard keyboard_;
@@ -112,6 +114,7 @@ public:
     EngineLifecycle& lifecycle() { return lifecycle_; }
     PluginLoading& loading() { return loading_; }
     SetupOperations& setups() { return setups_; }
+    ReadySetups& readySetups() { return ready_; }
     ProgramChangeSetups& programChangeSetups() { return programSetups_; }
     KeyZoneLearning& keyZoneLearning() { return zoneLearning_; }
     PluginWindows& windows() { return windows_; }

@@ -14,6 +14,8 @@ public:
     virtual double cpuSeconds() = 0;
     // The process's resident memory in bytes; absent when it cannot be read.
     virtual std::optional<std::uint64_t> residentBytes() = 0;
+    // The machine's physical memory in bytes; absent when it cannot be read.
+    virtual std::optional<std::uint64_t> physicalMemoryBytes() { return std::nullopt; }
     // Processors currently online, at least 1.
     virtual int activeProcessorCount() = 0;
 };

@@ -58,6 +58,10 @@ LoadMeterView::LoadMeterView(LoadMonitor& monitor, bool showCPUAndRAM, QWidget* 
         row->addWidget(cpu_.box);
         ram_ = makeItem(new QWidget(this), qs(loadTexts::ram), qs(loadTexts::ramHelp));
         row->addWidget(ram_.box);
+        ready_ =
+            makeItem(new QWidget(this), qs(loadTexts::readyMemory), qs(loadTexts::readyMemoryHelp));
+        ready_.box->setVisible(false);
+        row->addWidget(ready_.box);
     }
     dropoutsButton_ = new FigureButton(this);
     dropoutsButton_->setFocusPolicy(Qt::TabFocus);
@@ -120,6 +124,13 @@ void LoadMeterView::showAll() {
     if (ram_.value) showItem(ram_, memoryText(monitor_.ramBytes.get()), muted);
     const int dropouts = monitor_.dropouts.get();
     showItem(dropouts_, QString::number(dropouts), dropouts >= 1 ? Theme::orange() : muted);
+}
+
+void LoadMeterView::showReadyMemory(std::uint64_t bytes) {
+    if (!ready_.value) return;
+    ready_.box->setVisible(bytes > 0);
+    showItem(ready_, memoryText(bytes), Theme::secondary());
+    setTextColour(ready_.title, Theme::secondary());
 }
 
 void LoadMeterView::showItem(const Item& item, const QString& text, const QColor& colour) {

@@ -32,6 +32,9 @@ public:
     QLabel* ramValue() const { return ram_.value; }
     QLabel* dropoutsValue() const { return dropouts_.value; }
     QAbstractButton* dropoutsButton() const { return dropoutsButton_; }
+    QLabel* readyValue() const { return ready_.value; }
+    // The memory the setups kept ready hold; the item shows only while some do.
+    void showReadyMemory(std::uint64_t bytes);
 
     // 0.125 -> "13%": hundredths rounded half away from zero.
     static QString percentText(double share);
@@ -50,7 +53,7 @@ private:
     void showItem(const Item& item, const QString& text, const QColor& colour);
 
     LoadMonitor& monitor_;
-    Item dsp_, cpu_, ram_, dropouts_;
+    Item dsp_, cpu_, ram_, ready_, dropouts_;
     QAbstractButton* dropoutsButton_ = nullptr;
     std::vector<Connection> observers_;
 };

@@ -2,6 +2,7 @@
 
 #include "host/TessiroManager.h"
 #include "ui/ControlStyles.h"
+#include "ui/LoadMeterView.h"
 #include "ui/QtStrings.h"
 #include "ui/SetupButton.h"
 #include "ui/Theme.h"
@@ -66,6 +67,9 @@ SetupsGroup::SetupsGroup(TessiroManager& host, QWidget* parent)
     observers_.push_back(host.selectedSetup.observe([this](int) { refresh(); }));
     observers_.push_back(host.activeSetup.observe([this](const auto&) { refresh(); }));
     observers_.push_back(host.setupModified.observe([this](bool) { refresh(); }));
+    observers_.push_back(
+        host.readySetups().readyMemory.observe([this](const auto&) { refresh(); }));
+    observers_.push_back(host.isRunning.observe([this](bool) { refresh(); }));
     refresh();
 }
 
@@ -80,6 +84,15 @@ void SetupsGroup::refresh() {
                                  active == i, selected == i, active == i && modified);
         const auto& damage = host_.setupDamage.get()[size_t(i)];
         places_[size_t(i)]->showDamage(damage ? std::optional<QString>(qs(*damage)) : std::nullopt);
+        // Whether a click switches at once or loads instruments first (while playing only).
+        if (name && !damage && active != i && host_.isRunning.get()) {
+            const auto& memory = host_.readySetups().readyMemory.get()[size_t(i)];
+            places_[size_t(i)]->setToolTip(
+                qs(uiTexts::loadSetup) + QStringLiteral(" – ") +
+                (memory ? qs(uiTexts::setupReady) + QStringLiteral(" (") +
+                              LoadMeterView::memoryText(*memory) + QStringLiteral(")")
+                        : qs(uiTexts::setupLoadsOnRecall)));
+        }
     }
     save_->setText(qs(uiTexts::saveTo) + QString::number(selected + 1));
     save_->setAccessibleName(save_->text());

@@ -57,7 +57,11 @@ StatusRow::StatusRow(TessiroManager& host, QWidget* parent) : QWidget(parent), h
     loadPlace_ = new QHBoxLayout;
     loadPlace_->setContentsMargins(0, 0, 12, 0);
     row->addLayout(loadPlace_);
-    loadPlace_->addWidget(new LoadMeterView(host.load(), true, this));
+    auto* load = new LoadMeterView(host.load(), true, this);
+    loadPlace_->addWidget(load);
+    load->showReadyMemory(host.readySetups().totalMemory.get());
+    observers_.push_back(host.readySetups().totalMemory.observe(
+        [load](std::uint64_t bytes) { load->showReadyMemory(bytes); }));
     recordPlace_ = new QHBoxLayout;
     recordPlace_->setContentsMargins(0, 0, 8, 0);
     row->addLayout(recordPlace_);

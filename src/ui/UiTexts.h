@@ -48,6 +48,8 @@ inline constexpr Text remove{"Delete", "Usuń"};
 inline constexpr Text activePrefix{"Active: ", "Aktywny: "};
 inline constexpr Text modifiedSuffix{" • modified", " • zmieniony"};
 inline constexpr Text loadSetup{"Load setup", "Wczytaj zestaw"};
+inline constexpr Text setupReady{"ready", "gotowy"};
+inline constexpr Text setupLoadsOnRecall{"loads on recall", "ładuje się po wybraniu"};
 inline constexpr Text emptySetup{"Empty – select it and click “Save”",
                                  "Pusty – zaznacz i kliknij „Zapisz”"};
 inline constexpr Text damagedSetupName{"damaged", "uszkodzony"};
@@ -104,6 +106,13 @@ inline constexpr Text quitApp{"Quit Orlo Tessiro", "Zakończ Orlo Tessiro"};
 inline constexpr Text runInOwnProcess{"Run in its own process", "Uruchamiaj we własnym procesie"};
 inline constexpr Text allInOwnProcess{"Run Every Plug-in in Its Own Process",
                                       "Uruchamiaj każdą wtyczkę we własnym procesie"};
+inline constexpr Text keepSetupsReady{"Keep setups ready", "Trzymaj zestawy w gotowości"};
+inline constexpr Text keepAllReady{"All", "Wszystkie"};
+inline constexpr Text keepNeighboursReady{"Only neighbours", "Tylko sąsiednie"};
+inline constexpr Text keepNoneReady{"Off", "Wyłączone"};
+inline constexpr Text readyBudget{"Memory for ready setups…", "Pamięć na gotowe zestawy…"};
+inline constexpr Text readyBudgetPrompt{"Megabytes the setups kept ready may hold:",
+                                        "Ile megabajtów mogą zająć zestawy w gotowości:"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
 
 // Help window.
@@ -145,6 +154,10 @@ namespace tessiro::loadTexts {
 inline constexpr Text dsp{"DSP", "DSP"};
 inline constexpr Text cpu{"CPU", "CPU"};
 inline constexpr Text ram{"RAM", "RAM"};
+inline constexpr Text readyMemory{"Ready", "Gotowe"};
+inline constexpr Text readyMemoryHelp{"Memory held by the setups kept ready for an instant switch.",
+                                      "Pamięć zajęta przez zestawy gotowe do natychmiastowej "
+                                      "zmiany."};
 inline constexpr Text dropouts{"Dropouts", "Przerwy"};
 inline constexpr Text inactive{"–", "–"}; // an en dash
 

@@ -5,6 +5,7 @@
 #include "ui/ChannelPicker.h"
 #include "ui/CreditsFooter.h"
 #include "ui/ElidedLabel.h"
+#include "ui/LoadMeterView.h"
 #include "ui/SetupButton.h"
 #include "ui/SetupsGroup.h"
 #include "ui/StatusIcon.h"
@@ -255,4 +256,37 @@ TEST_F(MainWindowUi, aDamagedSetupPlaceIsMarkedAndItsTooltipSaysWhy) {
     settle();
     EXPECT_EQ(setups.place(1)->label(), "2 Gig");
     EXPECT_EQ(setups.place(1)->toolTip(), "Load setup");
+}
+
+TEST_F(MainWindowUi, setupButtonsTellWhetherAClickSwitchesAtOnceAndTheLoadStripShowsTheMemory) {
+    auto setup = [&](int place, const PluginComponent& c) {
+        SlotConfig config;
+        config.pluginID = idOf(c);
+        config.channel = 1;
+        ASSERT_TRUE(writeSetup(dir.path(), place, {"Setup", {{config, std::nullopt}}}));
+    };
+    setup(0, piano);
+    setup(1, organ);
+    setup(2, organ);
+    // Room for one instance only: setup 2 is ready, setup 3 loads on recall.
+    prefs.setInt(ReadySetups::budgetKey, std::int64_t(ReadySetups::leastInstanceMemory * 3 / 2));
+    show();
+    h().clickSetup(0);
+    startAndLoadShown();
+    settle();
+    SetupsGroup& setups = *view().setups();
+    EXPECT_EQ(setups.place(0)->toolTip(), "Load setup");
+    EXPECT_EQ(setups.place(1)->toolTip(), "Load setup – ready (1 MB)");
+    EXPECT_EQ(setups.place(2)->toolTip(), "Load setup – loads on recall");
+    auto* load = window().findChild<LoadMeterView*>();
+    ASSERT_TRUE(load);
+    EXPECT_TRUE(load->readyValue()->isVisibleTo(&window()));
+    EXPECT_EQ(load->readyValue()->text(), "1 MB");
+    if (const char* keep = std::getenv("TESSIRO_KEEP_SHOTS"))
+        window().grab().save(QString(keep) + "/ready-setups.png");
+
+    h().stop();
+    settle();
+    EXPECT_EQ(setups.place(1)->toolTip(), "Load setup");
+    EXPECT_FALSE(load->readyValue()->isVisibleTo(&window()));
 }

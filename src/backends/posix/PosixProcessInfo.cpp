@@ -32,6 +32,13 @@ std::optional<std::uint64_t> PosixProcessInfo::residentBytes() {
     return std::uint64_t(resident) * std::uint64_t(page);
 }
 
+std::optional<std::uint64_t> PosixProcessInfo::physicalMemoryBytes() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return std::nullopt;
+    return std::uint64_t(pages) * std::uint64_t(page);
+}
+
 int PosixProcessInfo::activeProcessorCount() {
     long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? int(online) : 1;

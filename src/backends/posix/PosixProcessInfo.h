@@ -9,6 +9,7 @@ class PosixProcessInfo final : public ProcessInfo {
 public:
     double cpuSeconds() override;
     std::optional<std::uint64_t> residentBytes() override;
+    std::optional<std::uint64_t> physicalMemoryBytes() override;
     int activeProcessorCount() override;
 };
 
