@@ -46,7 +46,7 @@ PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext,
                              CrashRecovery& crashRecovery)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport), ext_(ext), crashRecovery_(crashRecovery) {}
+      transport_(transport), ext_(ext), crashRecovery_(crashRecovery), sounds_(lifecycle) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -70,7 +70,10 @@ void PluginLoading::unloadAll() {
 
 std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot) {
     // Saving may overlap rendering, so a setup saved mid-performance does not interrupt the sound.
-    return slot.unit() ? slot.unit()->fullState() : std::nullopt;
+    if (!slot.unit()) return std::nullopt;
+    auto state = slot.unit()->fullState();
+    if (state) sounds_.remember(slot.id, slot.unit(), *state);
+    return state;
 }
 
 void PluginLoading::load(InstrumentSlot& slot) {
@@ -142,7 +145,10 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
     if (!engine) return;
     unit->setMaximumFramesToRender(maximumFramesToRender);
     transport_.connect(*unit);
-    if (slot.savedState()) unit->setFullState(*slot.savedState());
+    if (slot.savedState()) {
+        unit->setFullState(*slot.savedState());
+        sounds_.remember(slot.id, unit, *slot.savedState());
+    }
     double rate = lifecycle_.outputSampleRate();
     if (unit->outputBusCount() > 0 && !unit->setOutputFormat(rate, 2)) {
         diagnostic(slotLabel(slot) + ": wtyczka nie przyjęła " + rateText(rate) +
