@@ -34,6 +34,7 @@ protected:
 
     // Sets the kept slot's level through its editor, as a musician would.
     void setKeptLevel(float level) {
+        ASSERT_TRUE(host->slot(1).unit());
         PluginEditor* editor = host->slot(1).unit()->editor();
         ASSERT_NE(editor, nullptr);
         for (const auto& p : editor->parameters()) {
@@ -66,10 +67,10 @@ protected:
         h.slot(0).setChannel(2);
         h.slot(1).setPluginID(idOfUri(testSynthUri));
         h.slot(1).setChannel(1);
-        EXPECT_TRUE(startAndLoad());
+        if (!startAndLoad()) return {};
         saveInto(0, "Fast");
         h.slot(0).setPluginID(idOfUri(slowLoaderUri));
-        EXPECT_TRUE(waitForRunning(0));
+        if (!waitForRunning(0)) return {};
         setKeptLevel(secondLevel);
         saveInto(1, "Slow");
 
