@@ -2,7 +2,8 @@
 // scaled by the level control. The crasher writes through a null pointer in run() on note 61
 // and spins for ever on note 62. Both load only in a process named tessiro-bridge: the crasher
 // so that it can never take a whole host down, the loner to stand for plug-ins that only work
-// in a process of their own.
+// in a process of their own. The slow loader loads anywhere but takes SLOW_LOAD_MS to
+// instantiate, as large samplers and synthesizers do.
 
 #define _GNU_SOURCE
 #include <lv2/atom/atom.h>
@@ -17,9 +18,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define CRASHER_URI "urn:tessiro:test-crasher"
 #define LONER_URI "urn:tessiro:test-loner"
+#define SLOW_LOADER_URI "urn:tessiro:test-slow-loader"
+#define SLOW_LOAD_MS 400
 #define CRASH_NOTE 61
 #define HANG_NOTE 62
 #define TWO_PI 6.283185307179586
@@ -46,7 +50,12 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
     }
     if (!map || rate <= 0) return NULL;
     bool crasher = !strcmp(descriptor->URI, CRASHER_URI);
-    if (strcmp(program_invocation_short_name, "tessiro-bridge") != 0) return NULL;
+    if (!strcmp(descriptor->URI, SLOW_LOADER_URI)) {
+        const struct timespec pause = {SLOW_LOAD_MS / 1000, (SLOW_LOAD_MS % 1000) * 1000000L};
+        nanosleep(&pause, NULL);
+    } else if (strcmp(program_invocation_short_name, "tessiro-bridge") != 0) {
+        return NULL;
+    }
 
     Voice* voice = calloc(1, sizeof(Voice));
     if (!voice) return NULL;
@@ -116,8 +125,9 @@ static const void* extension_data(const char* uri) {
 static const LV2_Descriptor descriptors[] = {
     {CRASHER_URI, instantiate, connect_port, NULL, run, NULL, cleanup, extension_data},
     {LONER_URI, instantiate, connect_port, NULL, run, NULL, cleanup, extension_data},
+    {SLOW_LOADER_URI, instantiate, connect_port, NULL, run, NULL, cleanup, extension_data},
 };
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index < 2 ? &descriptors[index] : NULL;
+    return index < sizeof descriptors / sizeof descriptors[0] ? &descriptors[index] : NULL;
 }

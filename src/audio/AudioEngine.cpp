@@ -30,6 +30,10 @@ constexpr std::size_t tapRingBlocks = 1024;
 constexpr auto tapPollInterval = std::chrono::milliseconds(2);
 constexpr auto pauseWaitStep = std::chrono::microseconds(200);
 constexpr auto pauseWaitLimit = std::chrono::seconds(2);
+// How long a slot lent between cycles waits for its turn beyond a few periods, before the
+// render thread counts as not cycling.
+constexpr auto handoverWaitMargin = std::chrono::milliseconds(10);
+constexpr int handoverWaitPeriods = 3;
 
 bool validSlot(int slot) {
     return slot >= 0 && slot < slotCount;
@@ -76,6 +80,7 @@ struct AudioEngine::Impl {
     std::array<std::atomic<RenderObserver*>, maximumRenderObservers> observers{};
     // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
     std::atomic<std::uint64_t> renderEpoch{0};
+    std::atomic<std::int64_t> periodNanoseconds{0}; // of the last cycle
 
     // Render thread only (the sum tap is read by the tap thread).
     float appliedMaster = 1;
@@ -216,6 +221,41 @@ bool AudioEngine::Impl::waitOutCycleInFlight(const std::string& stuckLine) {
     return true;
 }
 
+AudioEngine::BetweenCycles AudioEngine::runBetweenCycles(int slot,
+                                                         const std::function<void()>& fn) {
+    assert(validSlot(slot));
+    if (!validSlot(slot)) return {};
+    SlotHandover& handover = impl_->slots[std::size_t(slot)]->handover;
+    const auto period =
+        std::chrono::nanoseconds(impl_->periodNanoseconds.load(std::memory_order_relaxed));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::min<std::chrono::steady_clock::duration>(
+                              handoverWaitPeriods * period + handoverWaitMargin, pauseWaitLimit);
+    handover.ask();
+    // Yielding, not sleeping: the job should start as the cycle ends, not a timer tick later.
+    bool borrowed = false;
+    while (!(borrowed = handover.tryBorrow())) {
+        if (std::chrono::steady_clock::now() > deadline && handover.withdraw()) break;
+        std::this_thread::yield();
+    }
+    BetweenCycles result;
+    const std::uint64_t missedBefore = handover.missedCycles();
+    const auto started = std::chrono::steady_clock::now();
+    if (borrowed) {
+        fn();
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        handover.giveBack();
+        result.ran = true;
+    } else {
+        result.ran = withSlotPaused(slot, fn);
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    result.missedCycles = std::uint32_t(handover.missedCycles() - missedBefore);
+    return result;
+}
+
 int AudioEngine::addRenderObserver(RenderObserver& observer) {
     for (auto& entry : impl_->observers) {
         RenderObserver* empty = nullptr;
@@ -289,12 +329,21 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         if (RenderObserver* observer = entry.load()) observer->willRender(cycle);
     }
     const RenderPlan* plan = d.plan.acquire();
+    for (auto& slot : d.slots) {
+        slot->lent = !slot->handover.takeBack();
+        if (!slot->lent && slot->pauseDepth.load() > 0) slot->handover.countMissed();
+    }
     d.router.process(cycle);
     for (std::uint32_t done = 0; done < cycle.frames;) {
         std::uint32_t frames = std::min(blockFrames, cycle.frames - done);
         d.renderBlock(plan, cycle, done, frames);
         done += frames;
     }
+    // Done with every instrument: from here to the next cycle is the idle part.
+    for (auto& slot : d.slots)
+        slot->handover.offer();
+    const double rate = cycle.sampleRate > 0 ? cycle.sampleRate : d.sampleRate;
+    d.periodNanoseconds.store(std::int64_t(cycle.frames / rate * 1e9), std::memory_order_relaxed);
     d.plan.release();
     for (auto& entry : d.observers) {
         if (RenderObserver* observer = entry.load()) observer->didRender(cycle);
@@ -318,7 +367,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
     // Instruments in their own process start first and render on other cores meanwhile.
     std::array<bool, slotCount> paused{};
     for (std::size_t i = 0; i < slotCount; ++i) {
-        paused[i] = slots[i]->pauseDepth.load() > 0;
+        paused[i] = slots[i]->lent || slots[i]->pauseDepth.load() > 0;
         if (current->slots[i].source && !paused[i]) {
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
         }

@@ -68,6 +68,15 @@ public:
     // restore a state into a running instance. False, with fn never run, when the render thread
     // stays inside a cycle too long to be sure it left the slot: fn never overlaps a render.
     bool withSlotPaused(int slot, const std::function<void()>& fn);
+    struct BetweenCycles {
+        bool ran = false;
+        std::uint32_t missedCycles = 0; // cycles the slot stayed silent because fn still ran
+        double seconds = 0;             // how long fn took
+    };
+    // Runs fn in the idle part of a period, while the render thread leaves that slot alone:
+    // the slot is silent only for the cycles fn overlaps. When no cycle ends for a few periods
+    // (the audio system is not cycling), as withSlotPaused.
+    BetweenCycles runBetweenCycles(int slot, const std::function<void()>& fn);
     // Main thread: waits until a whole cycle has run after this call, so that what the main
     // thread queued for the render thread has been acted on. False when no cycle came in time
     // (the audio system is not cycling).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/GainStage.h"
+#include "audio/SlotHandover.h"
 #include "audio/TapRing.h"
 
 #include <atomic>
@@ -17,12 +18,14 @@ struct SlotRenderState {
     // Written by the main thread.
     std::atomic<std::uint64_t> gain{GainWord{}.pack()};
     std::atomic<int> pauseDepth{0}; // > 0: the render thread leaves the instrument alone
+    SlotHandover handover;          // the instrument lent to the main thread between cycles
     // Written by the render thread: blocks silenced because they held NaN or infinity.
     std::atomic<std::uint64_t> invalidBlocks{0};
 
     // Render thread only.
     std::uint32_t playingAttachment = 0; // 0: nothing played last block
     float appliedGain = 1;               // gain at the end of the last block
+    bool lent = false;                   // this cycle the instrument is the main thread's
     std::vector<float> left, right;      // the slot's block after its gain stage
 
     TapRing tap; // render thread writes, tap thread reads

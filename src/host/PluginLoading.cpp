@@ -46,7 +46,7 @@ PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext,
                              CrashRecovery& crashRecovery)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport), ext_(ext), crashRecovery_(crashRecovery) {}
+      transport_(transport), ext_(ext), crashRecovery_(crashRecovery), sounds_(lifecycle) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -70,7 +70,10 @@ void PluginLoading::unloadAll() {
 
 std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot) {
     // Saving may overlap rendering, so a setup saved mid-performance does not interrupt the sound.
-    return slot.unit() ? slot.unit()->fullState() : std::nullopt;
+    if (!slot.unit()) return std::nullopt;
+    auto state = slot.unit()->fullState();
+    if (state) sounds_.remember(slot.id, slot.unit(), *state);
+    return state;
 }
 
 void PluginLoading::load(InstrumentSlot& slot) {
@@ -139,6 +142,7 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
     AudioEngine* engine = lifecycle_.engine();
     if (!engine) return;
     prepare(*unit, slot, slot.savedState());
+    if (slot.savedState()) sounds_.remember(slot.id, unit, *slot.savedState());
     engine->attach(slot.id, unit, slot.effectiveGainDb());
     adopt(std::move(unit), slot, name, outOfProcess);
 }

@@ -2,6 +2,7 @@
 
 #include "host/InstrumentSlot.h"
 #include "host/PluginInfo.h"
+#include "host/SoundRestore.h"
 #include "util/Lifetime.h"
 #include "util/PlistValue.h"
 #include "util/Signal.h"
@@ -66,6 +67,8 @@ public:
     bool runsOutOfProcess(const PluginInfo& info, bool ownProcess) const;
     // The full state of the slot's running instance, for a document.
     std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
+    // Changes the sound of a running instance; knows the sound each instance was given.
+    SoundRestore& sounds() { return sounds_; }
 
     void saveStatesToDisk();
     void loadStatesFromDisk();
@@ -85,6 +88,7 @@ private:
     TransportClock& transport_;
     ExtLoading& ext_;
     CrashRecovery& crashRecovery_;
+    SoundRestore sounds_;
     Lifetime life_;
 };
 

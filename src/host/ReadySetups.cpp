@@ -430,6 +430,7 @@ void ReadySetups::commit() {
         // The routes lead to the new instance first: a note in between waits a cycle for it
         // instead of reaching the one that leaves.
         loading_.adopt(c.entry.unit, slot, c.entry.name, c.entry.outOfProcess);
+        if (c.entry.state) loading_.sounds().remember(c.slot, c.entry.unit, *c.entry.state);
         batch.push_back({c.slot, c.entry.unit, slot.effectiveGainDb()});
     }
     if (engine) engine->attach(batch);

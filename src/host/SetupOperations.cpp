@@ -126,12 +126,7 @@ void SetupOperations::loadSetup(int index) {
             s->setStatus(s->pluginID.get().empty() ? SlotStatus::empty() : SlotStatus::idle());
         } else if (samePlugin && s->unit()) {
             // Only the sound changes: the running instance stays, the other slots play on.
-            if (state) {
-                // Parsed first: the slot is paused only for applying it, not while the parse
-                // waits for another slot's loading.
-                auto apply = s->unit()->prepareFullState(*state);
-                lifecycle_.engine()->withSlotPaused(s->id, apply);
-            }
+            if (state) loading_.sounds().restore(*s, *state);
         } else if (!ready) {
             loading_.load(*s);
         }

@@ -51,6 +51,13 @@ public:
     virtual std::function<void()> prepareFullState(const PlistDictionary& state) {
         return [this, state] { setFullState(state); };
     }
+    // True when the plug-in restores a state safely while it renders: setFullState (and what
+    // prepareFullState returns) may then overlap render().
+    virtual bool restoresWhileRendering() const { return false; }
+    // Main thread: counts the changes made to the sound through this instance since it was
+    // created (its parameters set from an editor), so that a host knows when a sound it gave
+    // is no longer the one playing.
+    virtual std::uint64_t soundEdits() const { return 0; }
     // Before the instance is attached: from now on it follows the source's tempo and position.
     // An instance that cannot follow a transport ignores it.
     virtual void connectTransport(const TransportSource& source) { (void)source; }

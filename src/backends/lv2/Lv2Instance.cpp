@@ -83,6 +83,9 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     lilv_node_free(nameNode);
 
     self.reset(new Lv2Instance(world, plugin, pluginUri, std::move(name), sampleRate));
+    LilvNode* safeRestore = lilv_new_uri(world->world(), LV2_STATE__threadSafeRestore);
+    self->safeRestore_ = lilv_plugin_has_feature(plugin, safeRestore);
+    lilv_node_free(safeRestore);
     self->features_ =
         std::make_unique<Lv2Features>(Lv2Features::Block{sampleRate, blockFrames, sequenceBytes},
                                       self->worker_, filesFolder(*world, pluginUri));
@@ -255,6 +258,7 @@ bool Lv2Instance::setControlValue(std::string_view symbol, float value) {
         return false;
     }
     controlMirror_[control] = value;
+    ++soundEdits_;
     return true;
 }
 
@@ -269,7 +273,8 @@ void Lv2Instance::applyControlChanges() noexcept {
     const std::uint32_t generation = generation_.load(std::memory_order_acquire);
     ControlChange change;
     while (controlChanges_.try_dequeue(change)) {
-        if (change.generation == generation) {
+        // Newer ones come from a restore that began after the generation was read.
+        if (static_cast<std::int32_t>(change.generation - generation) >= 0) {
             portValues_[controls_[change.control].index] = change.value;
         }
     }
@@ -353,11 +358,8 @@ const void* Lv2Instance::portValue(const char* symbol, void* handle, uint32_t* s
     return &self->controlMirror_[static_cast<std::size_t>(port - self->controls_.data())];
 }
 
-void Lv2Instance::setPortValue(const char* symbol, void* handle, const void* value, uint32_t size,
-                               uint32_t type) {
-    auto* self = static_cast<Lv2Instance*>(handle);
-    const ControlPort* port = self->findControl(symbol);
-    if (!port || !value) return;
+std::optional<float> Lv2Instance::portNumber(const void* value, uint32_t size, uint32_t type) {
+    if (!value) return std::nullopt;
     UridMap& urids = UridMap::shared();
     float number;
     if (type == urids.map(LV2_ATOM__Float) && size == sizeof(float)) {
@@ -376,12 +378,27 @@ void Lv2Instance::setPortValue(const char* symbol, void* handle, const void* val
         std::memcpy(&whole, value, sizeof whole);
         number = static_cast<float>(whole);
     } else {
-        return;
+        return std::nullopt;
     }
-    if (std::isnan(number)) return;
-    number = clampToRange(number, port->minimum, port->maximum);
-    self->portValues_[port->index] = number;
-    self->controlMirror_[static_cast<std::size_t>(port - self->controls_.data())] = number;
+    if (std::isnan(number)) return std::nullopt;
+    return number;
+}
+
+void Lv2Instance::setPortValue(const char* symbol, void* handle, const void* value, uint32_t size,
+                               uint32_t type) {
+    auto* self = static_cast<Lv2Instance*>(handle);
+    const ControlPort* port = self->findControl(symbol);
+    auto number = portNumber(value, size, type);
+    if (!port || !number) return;
+    const float clamped = clampToRange(*number, port->minimum, port->maximum);
+    self->portValues_[port->index] = clamped;
+    self->controlMirror_[static_cast<std::size_t>(port - self->controls_.data())] = clamped;
+}
+
+void Lv2Instance::queuePortValue(const char* symbol, void* handle, const void* value, uint32_t size,
+                                 uint32_t type) {
+    auto* self = static_cast<Lv2Instance*>(handle);
+    if (auto number = portNumber(value, size, type)) self->setControlValue(symbol, *number);
 }
 
 std::optional<PlistDictionary> Lv2Instance::fullState() {
@@ -437,8 +454,10 @@ std::function<void()> Lv2Instance::prepareFullState(const PlistDictionary& dicti
         auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
         // Control changes still queued belong to the sound being replaced.
         generation_.fetch_add(1, std::memory_order_acq_rel);
-        lilv_state_restore(state.get(), instance_, &Lv2Instance::setPortValue, this, 0,
-                           features_->forState());
+        lilv_state_restore(state.get(), instance_,
+                           restoresWhileRendering() ? &Lv2Instance::queuePortValue
+                                                    : &Lv2Instance::setPortValue,
+                           this, 0, features_->forState());
         // Editors learn the restored files from the plug-in's answer.
         if (patchParameters_) {
             lv2Patch::Buffer ask;

@@ -54,6 +54,12 @@ public:
     void setFullState(const PlistDictionary& state) override;
     // Parses under the plug-in world's lock; what it returns restores without that lock.
     std::function<void()> prepareFullState(const PlistDictionary& state) override;
+    // Plug-ins that declare state:threadSafeRestore; their port values then reach run()
+    // through the control changes, so there must be room for all of them.
+    bool restoresWhileRendering() const override {
+        return safeRestore_ && controls_.size() <= controlChangeRoom / 2;
+    }
+    std::uint64_t soundEdits() const override { return soundEdits_; }
     void connectTransport(const TransportSource& source) override { transport_->connect(source); }
     // Deactivating and activating again is LV2's way back to a plug-in's initial sound.
     void reset() override;
@@ -121,6 +127,10 @@ private:
     static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
     static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size,
                              uint32_t type);
+    // The same while the plug-in renders: through the control changes.
+    static void queuePortValue(const char* symbol, void* self, const void* value, uint32_t size,
+                               uint32_t type);
+    static std::optional<float> portNumber(const void* value, uint32_t size, uint32_t type);
 
     std::shared_ptr<Lv2World> world_;
     const LilvPlugin* plugin_;
@@ -133,6 +143,8 @@ private:
     std::unique_ptr<Lv2Features> features_;
     LilvInstance* instance_ = nullptr;
     bool active_ = false;
+    bool safeRestore_ = false;
+    std::uint64_t soundEdits_ = 0; // main thread
 
     // What the plug-in's ports are connected to, allocated once.
     std::vector<float> portValues_; // one per port; control ports read and write here
@@ -162,7 +174,8 @@ private:
         float value;
         std::uint32_t generation;
     };
-    moodycamel::ReaderWriterQueue<ControlChange> controlChanges_{256};
+    static constexpr std::size_t controlChangeRoom = 256;
+    moodycamel::ReaderWriterQueue<ControlChange> controlChanges_{controlChangeRoom};
     // A restored state outdates changes still queued: they carry an older generation.
     std::atomic<std::uint32_t> generation_{0};
 

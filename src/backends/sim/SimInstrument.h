@@ -30,6 +30,7 @@ public:
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override { return state(); }
     void setFullState(const PlistDictionary& state) override;
+    bool restoresWhileRendering() const override { return restoresWhileRendering_.load(); }
     void connectTransport(const TransportSource& source) override { transport_.store(&source); }
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
@@ -38,6 +39,8 @@ public:
     // Behaviour the plug-in host gives it.
     void setOutputBusCount(int count) { outputBusCount_ = count; }
     void setRefusesFormat(bool refuses) { refusesFormat_ = refuses; }
+    // Declares that its state may be restored while it renders.
+    void setRestoresWhileRendering(bool safe) { restoresWhileRendering_.store(safe); }
     // From now on every block starts with this sample (NaN or infinity: a broken plug-in),
     // until the next reset().
     void setInvalidSample(float sample) {
@@ -86,6 +89,7 @@ private:
     std::atomic<std::uint32_t> maximumFrames_{0};
     int outputBusCount_ = 1;
     bool refusesFormat_ = false;
+    std::atomic<bool> restoresWhileRendering_{false};
     std::optional<double> formatRate_;
     int formatChannels_ = 0;
     std::atomic<int> stateRestores_{0};
