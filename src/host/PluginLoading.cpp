@@ -46,7 +46,9 @@ PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext,
                              CrashRecovery& crashRecovery)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport), ext_(ext), crashRecovery_(crashRecovery) {}
+      transport_(transport), ext_(ext), crashRecovery_(crashRecovery),
+      tails_(platform_.mainLoop, platform_.preferences, midi_.router(),
+             [&lifecycle] { return lifecycle.engine(); }) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -65,6 +67,7 @@ void PluginLoading::loadAll() {
 void PluginLoading::unloadAll() {
     for (auto& s : slots_)
         unload(*s, true);
+    tails_.clear();
     saveStatesToDisk();
 }
 
@@ -73,8 +76,8 @@ std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot)
     return slot.unit() ? slot.unit()->fullState() : std::nullopt;
 }
 
-void PluginLoading::load(InstrumentSlot& slot) {
-    unload(slot, false);
+void PluginLoading::load(InstrumentSlot& slot, Ending ending) {
+    unload(slot, false, ending);
     if (!lifecycle_.isRunning) return;
     const std::string& id = slot.pluginID;
     if (id.empty()) {
@@ -158,7 +161,7 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
     diagnostic(slotLabel(slot) + ": " + name + (outOfProcess ? " (osobny proces)" : ""));
 }
 
-void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
+void PluginLoading::unload(InstrumentSlot& slot, bool saveState, Ending ending) {
     if (slot.hold) {
         slot.setHold(false);
         // The render thread releases the held notes at its next cycle, through the routes that
@@ -170,9 +173,12 @@ void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
     unloading.emit(slot.id);
     if (slot.unit()) {
         if (saveState) slot.setSavedState(captureState(slot));
+        const bool ringing = ending == Ending::ringOut && tails_.prepare(slot);
         slot.setUnit(nullptr);
         midi_.rebuildMIDIRoutes();
-        if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
+        if (AudioEngine* engine = lifecycle_.engine()) {
+            if (!ringing || !tails_.ringOut(slot.id)) engine->detach(slot.id);
+        }
     } else if (slot.extNode()) {
         slot.setExtNode(nullptr);
         midi_.rebuildMIDIRoutes();

@@ -2,6 +2,7 @@
 
 #include "host/InstrumentSlot.h"
 #include "host/PluginInfo.h"
+#include "host/SlotTails.h"
 #include "util/Lifetime.h"
 #include "util/PlistValue.h"
 #include "util/Signal.h"
@@ -33,8 +34,10 @@ public:
                   EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport,
                   ExtLoading& ext, CrashRecovery& crashRecovery);
 
-    void load(InstrumentSlot& slot);
-    void unload(InstrumentSlot& slot, bool saveState);
+    // How an instrument that leaves its slot ends: at once, or ringing out (a setup switch).
+    enum class Ending { cut, ringOut };
+    void load(InstrumentSlot& slot, Ending ending = Ending::cut);
+    void unload(InstrumentSlot& slot, bool saveState, Ending ending = Ending::cut);
     // Told with the slot id as an unload begins, while the instance is still there.
     Signal<int> unloading;
     // Every slot that holds a plug-in, after the engine started.
@@ -61,6 +64,7 @@ public:
     void removeStateFile(int id);
     const std::filesystem::path& stateFolder() const;
     std::filesystem::path stateFile(int id) const;
+    SlotTails& tails() { return tails_; }
 
 private:
     const Platform& platform_;
@@ -71,6 +75,7 @@ private:
     TransportClock& transport_;
     ExtLoading& ext_;
     CrashRecovery& crashRecovery_;
+    SlotTails tails_;
     Lifetime life_;
 };
 

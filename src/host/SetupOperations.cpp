@@ -104,6 +104,8 @@ void SetupOperations::loadSetup(int index) {
         const bool samePlugin = lifecycle_.isRunning && s->unit() &&
                                 s->pluginID.get() == config.pluginID &&
                                 s->ownProcess.get() == config.ownProcess;
+        // The instrument that goes rings out as it played, before the slot's settings change.
+        if (!samePlugin && s->unit()) loading_.unload(*s, false, PluginLoading::Ending::ringOut);
 
         s->setSuppressCallbacks(true);
         s->setPluginID(config.pluginID);
