@@ -63,8 +63,8 @@ protected:
     }
 
     // Runs a cycle and appends its left channel to `heard`.
-    void play(std::vector<MidiInputEvent> midi = {}) {
-        audio.runCycle(cycleFrames, std::move(midi));
+    void play(std::vector<MidiInputEvent> events = {}) {
+        audio.runCycle(cycleFrames, std::move(events));
         heard.insert(heard.end(), audio.outputLeft().begin(), audio.outputLeft().end());
     }
     std::vector<float> lastCycle() const { return {heard.end() - cycleFrames, heard.end()}; }
@@ -114,7 +114,7 @@ TEST_F(RingingTails, aHeldChordRingsOnThroughASwitchWhileTheNewInstrumentPlaysAt
     loop.runPending();
     ASSERT_NE(sineIn(0), nullptr);
     ASSERT_NE(sineIn(0), &old);
-    SineInstrument& organ = *sineIn(0);
+    SineInstrument& fresh = *sineIn(0);
     for (int i = 0; i < 8; ++i)
         play();
     EXPECT_LE(largestStep(heard), largestStep(before) * 1.02) << "no step beyond the chord's own";
@@ -125,10 +125,10 @@ TEST_F(RingingTails, aHeldChordRingsOnThroughASwitchWhileTheNewInstrumentPlaysAt
     // C7 (2093 Hz), far above the chord: heard in the cycle it is played in.
     const double c7 = 440 * std::pow(2.0, (96 - 69) / 12.0);
     const double chordOnly = levelAt(lastCycle(), c7);
-    const auto organFramesBefore = organ.renderedFrames();
+    const auto freshFramesBefore = fresh.renderedFrames();
     play({{0, 0, 0x90, 96, 100}});
-    EXPECT_EQ(organ.renderedFrames(), organFramesBefore + cycleFrames);
-    EXPECT_EQ(organ.activeVoices(), 1);
+    EXPECT_EQ(fresh.renderedFrames(), freshFramesBefore + cycleFrames);
+    EXPECT_EQ(fresh.activeVoices(), 1);
     // Level 0.5 at velocity 100, the new setup's -12 dB, master volume 0.8.
     const double organNote = 0.5 * 100 / 127 * std::pow(10, -12 / 20.0) * 0.8;
     EXPECT_LT(chordOnly, organNote / 10);
@@ -138,7 +138,7 @@ TEST_F(RingingTails, aHeldChordRingsOnThroughASwitchWhileTheNewInstrumentPlaysAt
     // The chord's keys let go reach the instrument that sounds them, not the new one.
     play(keys(0x80, {60, 64, 67}));
     EXPECT_EQ(noteOffs(old), 3);
-    EXPECT_EQ(noteOffs(organ), 0);
+    EXPECT_EQ(noteOffs(fresh), 0);
     EXPECT_EQ(old.activeVoices(), 0);
 
     // Silent for 100 ms: it leaves the graph on the main thread, and is gone.
@@ -148,7 +148,7 @@ TEST_F(RingingTails, aHeldChordRingsOnThroughASwitchWhileTheNewInstrumentPlaysAt
     EXPECT_EQ(h.engine()->tailCount(), 0u);
     EXPECT_EQ(endedIn, std::vector<int>{0});
     EXPECT_TRUE(oldUnit.expired());
-    EXPECT_EQ(h.slot(0).unit().get(), &organ);
+    EXPECT_EQ(h.slot(0).unit().get(), &fresh);
 }
 
 TEST_F(RingingTails,
