@@ -76,8 +76,8 @@ std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot)
     return slot.unit() ? slot.unit()->fullState() : std::nullopt;
 }
 
-void PluginLoading::load(InstrumentSlot& slot, Ending ending) {
-    unload(slot, false, ending);
+void PluginLoading::load(InstrumentSlot& slot) {
+    unload(slot, false);
     if (!lifecycle_.isRunning) return;
     const std::string& id = slot.pluginID;
     if (id.empty()) {

@@ -36,7 +36,7 @@ public:
 
     // How an instrument that leaves its slot ends: at once, or ringing out (a setup switch).
     enum class Ending { cut, ringOut };
-    void load(InstrumentSlot& slot, Ending ending = Ending::cut);
+    void load(InstrumentSlot& slot);
     void unload(InstrumentSlot& slot, bool saveState, Ending ending = Ending::cut);
     // Told with the slot id as an unload begins, while the instance is still there.
     Signal<int> unloading;
