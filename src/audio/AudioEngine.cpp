@@ -4,6 +4,7 @@
 #include "audio/GainStage.h"
 #include "audio/RenderPlan.h"
 #include "audio/SlotRenderState.h"
+#include "audio/TailMixer.h"
 #include "audio/TapRing.h"
 #include "midi/MidiRouter.h"
 #include "util/Diagnostics.h"
@@ -44,7 +45,8 @@ bool validSlot(int slot) {
 struct AudioEngine::Impl {
     Impl(AudioSystem& audioSystem, MidiRouter& midiRouter, double rate, TapHandler tapHandler)
         : audio(audioSystem), router(midiRouter), sampleRate(rate), taps(std::move(tapHandler)),
-          sumLeft(blockFrames), sumRight(blockFrames), sumTap(tapRingFrames, tapRingBlocks) {
+          sumLeft(blockFrames), sumRight(blockFrames), sumTap(tapRingFrames, tapRingBlocks),
+          tails(blockFrames, rate) {
         for (auto& s : slots)
             s = std::make_unique<SlotRenderState>(blockFrames, tapRingFrames, tapRingBlocks);
     }
@@ -52,7 +54,7 @@ struct AudioEngine::Impl {
     void renderBlock(const RenderPlan* current, const AudioCycle& cycle, std::uint32_t offset,
                      std::uint32_t frames) noexcept;
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
-                    bool paused, std::int64_t sampleTime, std::uint64_t hostTime) noexcept;
+                    bool paused) noexcept;
     void tapLoop();
     bool drainTaps();
     // Returns once a cycle under way has ended; false, with the line written, when it does not
@@ -69,6 +71,7 @@ struct AudioEngine::Impl {
     bool running = false;
     std::uint32_t lastAttachment = 0;
     std::array<std::uint32_t, slotCount> attachments{}; // current attachment per slot, 0 none
+    std::array<float, slotCount> gains{};               // last published per slot, linear
     std::array<std::uint64_t, slotCount> invalidBlocksSeen{};
     std::thread tapThread;
     std::atomic<bool> tapStopping{false};
@@ -86,6 +89,7 @@ struct AudioEngine::Impl {
     float appliedMaster = 1;
     std::vector<float> sumLeft, sumRight;
     TapRing sumTap;
+    TailMixer tails; // its ended marks are read by the main thread
 };
 
 AudioEngine::AudioEngine(AudioSystem& audio, MidiRouter& router, double sampleRate, TapHandler taps)
@@ -151,6 +155,7 @@ void AudioEngine::attach(const std::vector<Attachment>& instruments) {
         if (!validSlot(a.slot) || !a.instrument) continue;
         std::uint32_t attachment = ++impl_->lastAttachment;
         impl_->attachments[std::size_t(a.slot)] = attachment;
+        impl_->gains[std::size_t(a.slot)] = gainFromDb(a.gainDb);
         impl_->slots[std::size_t(a.slot)]->gain.store(
             GainWord{gainFromDb(a.gainDb), attachment}.pack(), std::memory_order_release);
         edit->slots[std::size_t(a.slot)] = {a.instrument, attachment};
@@ -165,6 +170,51 @@ void AudioEngine::detach(int slot) {
     edit->slots[std::size_t(slot)] = {};
 }
 
+bool AudioEngine::ringOut(int slot, double limitSeconds) {
+    assert(validSlot(slot));
+    if (!validSlot(slot) || impl_->attachments[std::size_t(slot)] == 0) return false;
+    const auto& tails = impl_->plan.latest()->tails;
+    auto free = std::find_if(tails.begin(), tails.end(), [](const auto& t) { return !t.source; });
+    if (free == tails.end()) return false;
+    const double frames = std::max(0.0, limitSeconds) * impl_->sampleRate;
+    RenderPlanEdit edit(impl_->plan);
+    RenderPlan::Slot& entry = edit->slots[std::size_t(slot)];
+    edit->tails[std::size_t(free - tails.begin())] = {std::move(entry.source), entry.attachment,
+                                                      slot, impl_->gains[std::size_t(slot)],
+                                                      std::uint64_t(frames)};
+    entry = {};
+    impl_->attachments[std::size_t(slot)] = 0;
+    return true;
+}
+
+void AudioEngine::removeEndedTails(
+    const std::function<void(int slot, const std::shared_ptr<PluginInstance>&)>& removed) {
+    const auto& tails = impl_->plan.latest()->tails;
+    std::vector<std::size_t> ended;
+    for (std::size_t i = 0; i < tails.size(); ++i) {
+        if (tails[i].source && impl_->tails.hasEnded(i, tails[i].attachment)) ended.push_back(i);
+    }
+    if (ended.empty()) return;
+    {
+        RenderPlanEdit edit(impl_->plan);
+        for (std::size_t i : ended) {
+            if (removed) removed(edit->tails[i].slot, edit->tails[i].source);
+            edit->tails[i] = {};
+        }
+    }
+    collect();
+}
+
+std::size_t AudioEngine::tailCount() const {
+    const auto& tails = impl_->plan.latest()->tails;
+    return std::size_t(
+        std::count_if(tails.begin(), tails.end(), [](const auto& t) { return t.source; }));
+}
+
+std::size_t AudioEngine::tailMixerBytes() const {
+    return impl_->tails.bytes();
+}
+
 bool AudioEngine::isAttached(int slot) const {
     return validSlot(slot) && impl_->attachments[std::size_t(slot)] != 0;
 }
@@ -173,6 +223,7 @@ void AudioEngine::setGainDb(int slot, float db) {
     assert(validSlot(slot));
     if (!validSlot(slot)) return;
     GainWord word{gainFromDb(db), impl_->attachments[std::size_t(slot)]};
+    impl_->gains[std::size_t(slot)] = word.gain;
     impl_->slots[std::size_t(slot)]->gain.store(word.pack(), std::memory_order_release);
 }
 
@@ -372,14 +423,21 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
         }
     }
+    tails.beginRender(*current, frames);
     for (std::size_t i = 0; i < slotCount; ++i) {
         SlotRenderState& state = *slots[i];
         const RenderPlan::Slot& entry = current->slots[i];
+        const bool ringing = tails.ringsInto(*current, i);
         if (!entry.source) {
             state.playingAttachment = 0;
-            continue;
+            if (!ringing) continue;
+            std::fill_n(state.left.begin(), frames, 0.f);
+            std::fill_n(state.right.begin(), frames, 0.f);
+        } else {
+            renderSlot(state, entry, frames, paused[i]);
         }
-        renderSlot(state, entry, frames, paused[i], sampleTime, hostTime);
+        if (ringing) tails.mixInto(*current, i, state.left.data(), state.right.data(), frames);
+        state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
         for (std::uint32_t f = 0; f < frames; ++f) {
             sumLeft[f] += state.left[f];
             sumRight[f] += state.right[f];
@@ -402,8 +460,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
 
 // Render thread: never blocks or allocates.
 void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
-                                   std::uint32_t frames, bool paused, std::int64_t sampleTime,
-                                   std::uint64_t hostTime) noexcept {
+                                   std::uint32_t frames, bool paused) noexcept {
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
     if (state.playingAttachment != entry.attachment) {
@@ -434,7 +491,6 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
         std::fill_n(state.right.begin(), frames, 0.f);
         state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
     }
-    state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
 }
 
 void AudioEngine::Impl::tapLoop() {

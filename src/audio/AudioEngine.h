@@ -59,6 +59,18 @@ public:
     };
     void attach(const std::vector<Attachment>& instruments);
     void detach(int slot);
+    // Takes the slot's instrument out of it as detach() does, but lets it ring out into the
+    // slot at the gain it had: it is rendered until its output has stayed below -90 dBFS for
+    // 100 ms, or for `limitSeconds` at most (fading out at the end). False, with nothing
+    // changed, when the slot is empty or every place for a tail is taken.
+    bool ringOut(int slot, double limitSeconds);
+    // Takes the tails that have ended out of the graph, telling `removed` of each; the
+    // instances die with the last plan that holds them, here on the main thread.
+    void removeEndedTails(
+        const std::function<void(int slot, const std::shared_ptr<PluginInstance>&)>& removed);
+    std::size_t tailCount() const;
+    // What rendering the tails keeps, whether any rings or not (allocated with the engine).
+    std::size_t tailMixerBytes() const;
     bool isAttached(int slot) const;
     void setGainDb(int slot, float db);
     // True once for each run of blocks the render thread silenced since the last call,

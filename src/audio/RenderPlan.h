@@ -19,6 +19,17 @@ struct RenderPlan {
         std::uint32_t attachment = 0;
     };
     std::array<Slot, slotCount> slots;
+
+    // An instrument that left its slot but rings out into it (see TailMixer).
+    struct Tail {
+        std::shared_ptr<PluginInstance> source; // null: the place is free
+        std::uint32_t attachment = 0;           // the one it had in its slot
+        int slot = 0;
+        float gain = 1;                // linear, as its slot had it when it left
+        std::uint64_t limitFrames = 0; // rings no longer than this
+    };
+    static constexpr std::size_t tailCapacity = 2 * slotCount;
+    std::array<Tail, tailCapacity> tails;
 };
 
 // Main thread: a copy of the latest plan to edit, published when the edit goes out of scope.

@@ -46,7 +46,9 @@ PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
                              MidiEndpoints& midi, TransportClock& transport, ExtLoading& ext,
                              CrashRecovery& crashRecovery)
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
-      transport_(transport), ext_(ext), crashRecovery_(crashRecovery), sounds_(lifecycle) {}
+      transport_(transport), ext_(ext), crashRecovery_(crashRecovery), sounds_(lifecycle),
+      tails_(platform_.mainLoop, platform_.preferences, midi_.router(),
+             [&lifecycle] { return lifecycle.engine(); }) {}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -65,6 +67,7 @@ void PluginLoading::loadAll() {
 void PluginLoading::unloadAll() {
     for (auto& s : slots_)
         unload(*s, true);
+    tails_.clear();
     saveStatesToDisk();
 }
 
@@ -201,15 +204,18 @@ void PluginLoading::showUnloaded(InstrumentSlot& slot) {
     lifecycle_.clearPeak(slot.id);
 }
 
-void PluginLoading::unload(InstrumentSlot& slot, bool saveState) {
+void PluginLoading::unload(InstrumentSlot& slot, bool saveState, Ending ending) {
     releaseHold(slot);
     slot.nextLoadToken();
     unloading.emit(slot.id);
     if (slot.unit()) {
         if (saveState) slot.setSavedState(captureState(slot));
+        const bool ringing = ending == Ending::ringOut && tails_.prepare(slot);
         slot.setUnit(nullptr);
         midi_.rebuildMIDIRoutes();
-        if (AudioEngine* engine = lifecycle_.engine()) engine->detach(slot.id);
+        if (AudioEngine* engine = lifecycle_.engine()) {
+            if (!ringing || !tails_.ringOut(slot.id)) engine->detach(slot.id);
+        }
     } else if (slot.extNode()) {
         slot.setExtNode(nullptr);
         midi_.rebuildMIDIRoutes();

@@ -2,6 +2,7 @@
 
 #include "host/InstrumentSlot.h"
 #include "host/PluginInfo.h"
+#include "host/SlotTails.h"
 #include "host/SoundRestore.h"
 #include "util/Lifetime.h"
 #include "util/PlistValue.h"
@@ -34,8 +35,10 @@ public:
                   EngineLifecycle& engine, MidiEndpoints& midi, TransportClock& transport,
                   ExtLoading& ext, CrashRecovery& crashRecovery);
 
+    // How an instrument that leaves its slot ends: at once, or ringing out (a setup switch).
+    enum class Ending { cut, ringOut };
     void load(InstrumentSlot& slot);
-    void unload(InstrumentSlot& slot, bool saveState);
+    void unload(InstrumentSlot& slot, bool saveState, Ending ending = Ending::cut);
     // Told with the slot id as an unload begins, while the instance is still there.
     Signal<int> unloading;
     // Every slot that holds a plug-in, after the engine started.
@@ -75,6 +78,7 @@ public:
     void removeStateFile(int id);
     const std::filesystem::path& stateFolder() const;
     std::filesystem::path stateFile(int id) const;
+    SlotTails& tails() { return tails_; }
 
 private:
     void releaseHold(InstrumentSlot& slot);
@@ -89,6 +93,7 @@ private:
     ExtLoading& ext_;
     CrashRecovery& crashRecovery_;
     SoundRestore sounds_;
+    SlotTails tails_;
     Lifetime life_;
 };
 

@@ -408,7 +408,7 @@ bool ReadySetups::claim(int place, const InstrumentSlot& slot, const SlotConfig&
         return false;
     }
     claimed_.push_back({slot.id, std::move(*entry), slot.pluginID.get(), slot.ownProcess.get(),
-                        slot.loadedName.get()});
+                        slot.loadedName.get(), slot.unit()});
     entry.reset();
     return true;
 }
@@ -423,6 +423,7 @@ void ReadySetups::commit() {
     for (auto& c : claimed) {
         InstrumentSlot& slot = *slots_[std::size_t(c.slot)];
         std::shared_ptr<PluginInstance> old = loading_.release(slot);
+        if (!old) old = std::move(c.replacedUnit); // unloaded by the recall to ring out
         if (old && previous) {
             replaced_.push_back({std::move(old), c.slot, *previous, c.replacedPluginID,
                                  c.replacedOwnProcess, c.replacedName, platform_.clock.uptime()});

@@ -108,6 +108,7 @@ private:
         std::string replacedPluginID;
         bool replacedOwnProcess = false;
         std::string replacedName;
+        std::shared_ptr<PluginInstance> replacedUnit; // ringing out until its tail has ended
     };
     // An instance a recall replaced, waiting for the render thread to let go of it before it
     // becomes a ready instance of the setup that was active before.

@@ -106,6 +106,9 @@ void SetupOperations::loadSetup(int index) {
                                 s->pluginID.get() == config.pluginID &&
                                 s->ownProcess.get() == config.ownProcess;
         const bool ready = !samePlugin && ready_ && ready_->claim(index, *s, config, state);
+        // The instrument that goes rings out as it played, before the slot's settings change
+        // (a ready instance takes the emptied place at the recall's one cycle boundary).
+        if (!samePlugin && s->unit()) loading_.unload(*s, false, PluginLoading::Ending::ringOut);
 
         s->setSuppressCallbacks(true);
         s->setPluginID(config.pluginID);

@@ -64,18 +64,29 @@ struct RecordEvent {
     std::uint8_t bytes[3] = {};
 };
 
-// The pitch each key's note-on went to, so its note-off and aftertouch follow it there even
-// when range or transpose changed while the key was held. -1: no note-on seen.
+// The pitch each key's note-on went to, and the instrument, so its note-off and aftertouch
+// follow it there even when range or transpose changed while the key was held, or the
+// instrument left the slot ringing out. pitch -1: no note-on seen.
 class SoundingNotes {
 public:
-    SoundingNotes() { pitch_.fill(-1); }
-    std::int8_t& at(int channel, int note) noexcept {
-        return pitch_[std::size_t((channel & 0x0F) * 128 + (note & 0x7F))];
+    struct Note {
+        std::int8_t pitch = -1;
+        const PluginInstance* instrument = nullptr; // compared, never used
+    };
+    Note& at(int channel, int note) noexcept {
+        return notes_[std::size_t((channel & 0x0F) * 128 + (note & 0x7F))];
     }
 
 private:
-    std::array<std::int8_t, 16 * 128> pitch_;
+    std::array<Note, 16 * 128> notes_{};
 };
+
+// The controllers a ringing tail still follows: pedals let go, sound and notes off.
+bool releasesTail(int type, std::uint8_t data1, std::uint8_t data2) noexcept {
+    if (type != 0xB0) return false;
+    if (data1 == 120 || data1 == 123) return true;
+    return (data1 == 64 || data1 == 66 || data1 == 67) && data2 < 64;
+}
 
 // Everything the render thread keeps for one slot.
 struct SlotRenderState {
@@ -104,7 +115,8 @@ struct MidiRouter::Impl {
 
     void route(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int sourceTag,
                std::uint32_t frame, double now, std::uint64_t hostTime, MidiOutputWriter* out,
-               const Routes* routeList, const SourceMaps* sourceMaps) noexcept;
+               const Routes* routeList, const Routes* tailList,
+               const SourceMaps* sourceMaps) noexcept;
     void send(const MidiRoute& route, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
               std::uint8_t length, std::uint32_t frame, std::uint64_t hostTime,
               MidiOutputWriter* out) noexcept;
@@ -117,6 +129,7 @@ struct MidiRouter::Impl {
     double ticksPerSecond = 0;
 
     RealtimeSnapshot<Routes> routes;
+    RealtimeSnapshot<Routes> tails; // instruments that left their slot, ringing out
     RealtimeSnapshot<SourceMaps> sources;
 
     SpscQueue<Command> commands{commandCapacity};
@@ -145,6 +158,19 @@ MidiRouter::~MidiRouter() = default;
 
 void MidiRouter::publishRoutes(std::vector<MidiRoute> routes) {
     impl_->routes.publish(std::make_unique<const Routes>(std::move(routes)));
+}
+
+void MidiRouter::publishTails(std::vector<MidiRoute> tails) {
+    impl_->tails.publish(std::make_unique<const Routes>(std::move(tails)));
+}
+
+std::optional<MidiRoute> MidiRouter::latestRoute(int slot) const {
+    if (const Routes* list = impl_->routes.latest()) {
+        for (const MidiRoute& route : *list) {
+            if (route.slot == slot) return route;
+        }
+    }
+    return std::nullopt;
 }
 
 void MidiRouter::publishSources(std::map<int, std::string> names,
@@ -222,6 +248,7 @@ void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSi
     }
     impl_->traceLimiter.leaveOut(impl_->tracesLost.exchange(0, std::memory_order_relaxed));
     impl_->routes.collect();
+    impl_->tails.collect();
     impl_->sources.collect();
 }
 
@@ -229,6 +256,7 @@ void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSi
 void MidiRouter::process(const AudioCycle& cycle) noexcept {
     Impl& impl = *impl_;
     const Routes* routeList = impl.routes.acquire();
+    const Routes* tailList = impl.tails.acquire();
     const SourceMaps* sourceMaps = impl.sources.acquire();
     const double now = impl.clock.uptime();
 
@@ -238,7 +266,7 @@ void MidiRouter::process(const AudioCycle& cycle) noexcept {
             impl.switchHold(command.slot, command.on, cycle.hostTime, cycle.midiOut, routeList);
         } else {
             impl.route(command.status, command.data1, command.data2, command.sourceTag, 0, now,
-                       cycle.hostTime, cycle.midiOut, routeList, sourceMaps);
+                       cycle.hostTime, cycle.midiOut, routeList, tailList, sourceMaps);
         }
     }
 
@@ -249,10 +277,11 @@ void MidiRouter::process(const AudioCycle& cycle) noexcept {
         const auto hostTime =
             cycle.hostTime + static_cast<std::uint64_t>(std::llround(offset * impl.ticksPerSecond));
         impl.route(event.status, event.data1, event.data2, event.sourceTag, event.frame,
-                   now + offset, hostTime, cycle.midiOut, routeList, sourceMaps);
+                   now + offset, hostTime, cycle.midiOut, routeList, tailList, sourceMaps);
     }
 
     impl.sources.release();
+    impl.tails.release();
     impl.routes.release();
 }
 
@@ -262,9 +291,12 @@ void MidiRouter::forward(std::uint8_t status, std::uint8_t data1, std::uint8_t d
                          MidiOutputWriter* out) noexcept {
     Impl& impl = *impl_;
     const Routes* routeList = impl.routes.acquire();
+    const Routes* tailList = impl.tails.acquire();
     const SourceMaps* sourceMaps = impl.sources.acquire();
-    impl.route(status, data1, data2, sourceTag, frame, now, hostTime, out, routeList, sourceMaps);
+    impl.route(status, data1, data2, sourceTag, frame, now, hostTime, out, routeList, tailList,
+               sourceMaps);
     impl.sources.release();
+    impl.tails.release();
     impl.routes.release();
 }
 
@@ -285,7 +317,7 @@ Origin MidiRouter::Impl::origin(int sourceTag, const SourceMaps* sourceMaps) con
 // Render thread: never blocks or allocates.
 void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                              int sourceTag, std::uint32_t frame, double now, std::uint64_t hostTime,
-                             MidiOutputWriter* out, const Routes* routeList,
+                             MidiOutputWriter* out, const Routes* routeList, const Routes* tailList,
                              const SourceMaps* sourceMaps) noexcept {
     if (status < 0x80 || status > 0xEF) return; // channel messages only
     data1 &= 0x7F;
@@ -328,14 +360,36 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
         }
     }
 
+    auto admits = [&](const MidiRoute& route) {
+        if (route.channel != 0 && route.channel != channel) return false;
+        if (route.sourceUID) return from.uid && *from.uid == *route.sourceUID;
+        return !duplicate;
+    };
+    auto ringsOut = [tailList](int slot, const PluginInstance* instrument) {
+        if (!tailList) return false;
+        for (const MidiRoute& tail : *tailList) {
+            if (tail.slot == slot && tail.instrument.get() == instrument) return true;
+        }
+        return false;
+    };
+    // The note a tail of the slot sounds for this key, as its own route mapped it.
+    auto tailNote = [&](const MidiRoute& tail) -> SoundingNotes::Note* {
+        if (!validSlot(tail.slot) || !admits(tail)) return nullptr;
+        const int tailChannel = tail.channel == 0 ? status & 0x0F : 0;
+        SoundingNotes::Note& note = slots[tail.slot].sounding.at(tailChannel, data1);
+        return note.pitch >= 0 && note.instrument == tail.instrument.get() ? &note : nullptr;
+    };
+    auto tailSounds = [&](int slot) {
+        if (!tailList) return false;
+        for (const MidiRoute& tail : *tailList) {
+            if (tail.slot == slot && tailNote(tail)) return true;
+        }
+        return false;
+    };
+
     if (routeList) {
         for (const MidiRoute& route : *routeList) {
-            if (route.channel != 0 && route.channel != channel) continue;
-            if (route.sourceUID) {
-                if (!from.uid || *from.uid != *route.sourceUID) continue;
-            } else if (duplicate) {
-                continue;
-            }
+            if (!admits(route)) continue;
 
             // A slot set to one channel hears it as channel 1.
             const std::uint8_t outStatus = route.channel == 0 ? status : status & 0xF0;
@@ -345,24 +399,30 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
             std::uint8_t note = data1;
             if (keyed) {
                 int pitch = -1;
-                std::int8_t* sounding =
+                SoundingNotes::Note* sounding =
                     inRange ? &slots[route.slot].sounding.at(outChannel, data1) : nullptr;
                 if (noteOn) {
                     pitch = route.zone.map(data1);
                     if (pitch < 0) continue;
                     if (sounding) {
                         // The key still sounds elsewhere (transpose changed): end that first.
-                        if (*sounding >= 0 && *sounding != pitch) {
-                            slots[route.slot].heldNotes.remove(outChannel, *sounding);
-                            send(route, std::uint8_t(0x80 | outChannel), std::uint8_t(*sounding), 0,
-                                 3, frame, hostTime, out);
+                        if (sounding->pitch >= 0 && sounding->pitch != pitch &&
+                            sounding->instrument == route.instrument.get()) {
+                            slots[route.slot].heldNotes.remove(outChannel, sounding->pitch);
+                            send(route, std::uint8_t(0x80 | outChannel),
+                                 std::uint8_t(sounding->pitch), 0, 3, frame, hostTime, out);
                         }
-                        *sounding = std::int8_t(pitch);
+                        *sounding = {std::int8_t(pitch), route.instrument.get()};
                     }
-                } else if (sounding && *sounding >= 0) {
-                    pitch = *sounding;
-                    if (noteOff) *sounding = -1;
+                } else if (sounding && sounding->pitch >= 0) {
+                    // Its note went to the instrument that rings out: so does its release.
+                    if (sounding->instrument != route.instrument.get() &&
+                        ringsOut(route.slot, sounding->instrument))
+                        continue;
+                    pitch = sounding->pitch;
+                    if (noteOff) sounding->pitch = -1;
                 } else {
+                    if (inRange && tailSounds(route.slot)) continue;
                     pitch = route.zone.map(data1);
                     if (pitch < 0) continue;
                 }
@@ -384,6 +444,22 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
             }
             send(route, outStatus, note, data2, length, frame, hostTime, out);
             if (inRange) flash(route.slot, now);
+        }
+    }
+
+    // A tail gets no new notes: only the releases of the keys it sounds, and of its pedals.
+    if (tailList && ((keyed && !noteOn) || releasesTail(type, data1, data2))) {
+        for (const MidiRoute& tail : *tailList) {
+            if (!admits(tail) || !validSlot(tail.slot)) continue;
+            const std::uint8_t outStatus = tail.channel == 0 ? status : status & 0xF0;
+            std::uint8_t note = data1;
+            if (keyed) {
+                SoundingNotes::Note* sounding = tailNote(tail);
+                if (!sounding) continue;
+                note = std::uint8_t(sounding->pitch);
+                if (noteOff) sounding->pitch = -1;
+            }
+            send(tail, outStatus, note, data2, length, frame, hostTime, out);
         }
     }
     flash(globalDot, now);

@@ -53,6 +53,11 @@ public:
 
     // Main thread.
     void publishRoutes(std::vector<MidiRoute> routes);
+    // Instruments that left their slot but ring out, each with the route it had: they get the
+    // releases of the keys they sound and of the pedals, never a new note.
+    void publishTails(std::vector<MidiRoute> tails);
+    // The slot's route as last published, if it has one.
+    std::optional<MidiRoute> latestRoute(int slot) const;
     void publishSources(std::map<int, std::string> names, std::map<int, std::int32_t> uids);
     // Takes effect at the next cycle.
     void setHold(int slot, bool on);

@@ -5,6 +5,7 @@
 #include "ui/LoadMeterView.h"
 #include "ui/QtStrings.h"
 #include "ui/SetupButton.h"
+#include "ui/SetupSwitchRow.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
 
@@ -61,6 +62,8 @@ SetupsGroup::SetupsGroup(TessiroManager& host, QWidget* parent)
     active_->setPalette(p);
     actions->addWidget(active_);
     content()->addLayout(actions);
+    switchRow_ = new SetupSwitchRow(host, this);
+    content()->addWidget(switchRow_);
 
     observers_.push_back(host.setupNames.observe([this](const auto&) { refresh(); }));
     observers_.push_back(host.setupDamage.observe([this](const auto&) { refresh(); }));

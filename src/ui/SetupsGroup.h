@@ -12,6 +12,7 @@ class QPushButton;
 namespace tessiro {
 
 class SetupButton;
+class SetupSwitchRow;
 class TessiroManager;
 
 // "Setups": the ten setup places and the save, rename and delete buttons of the selected one.
@@ -24,6 +25,7 @@ public:
     QPushButton* renameButton() const { return rename_; }
     QPushButton* deleteButton() const { return delete_; }
     QLabel* activeText() const { return active_; }
+    SetupSwitchRow* switchRow() const { return switchRow_; }
 
 private:
     void refresh();
@@ -34,6 +36,7 @@ private:
     QPushButton* rename_;
     QPushButton* delete_;
     QLabel* active_;
+    SetupSwitchRow* switchRow_;
     std::vector<Connection> observers_;
 };
 

@@ -46,6 +46,17 @@ inline constexpr Text saveTo{"Save to ", "Zapisz w "};
 inline constexpr Text rename{"Rename", "Zmień nazwę"};
 inline constexpr Text remove{"Delete", "Usuń"};
 inline constexpr Text activePrefix{"Active: ", "Aktywny: "};
+inline constexpr Text setupsFollowProgramChange{"Setups follow Program Change",
+                                                "Zestawy zmienia Program Change"};
+inline constexpr Text programChannel{"Program Change channel", "Kanał Program Change"};
+inline constexpr Text programChannelOff{"Off", "Wył."};
+inline constexpr Text tailLimit{"Old sound rings up to", "Stare brzmienie wybrzmiewa do"};
+inline constexpr Text tailLimitTip{
+    "After a setup switch, an instrument that leaves its slot plays its held notes to the end "
+    "for at most this long",
+    "Po zmianie zestawu instrument, który opuszcza slot, dogrywa trzymane nuty najwyżej tak "
+    "długo"};
+inline constexpr Text secondsSuffix{" s", " s"};
 inline constexpr Text modifiedSuffix{" • modified", " • zmieniony"};
 inline constexpr Text loadSetup{"Load setup", "Wczytaj zestaw"};
 inline constexpr Text setupReady{"ready", "gotowy"};

@@ -84,7 +84,7 @@ TEST(EngineRealtime, cyclesAllocateNothingWhileTheMainThreadRewiresEightSlots) {
     std::mt19937 random(3);
     while (rendering.load()) {
         int slot = int(random() % 8);
-        switch (random() % 6) {
+        switch (random() % 8) {
         case 0:
             engine.attach(slot, makeSine());
             break;
@@ -99,6 +99,12 @@ TEST(EngineRealtime, cyclesAllocateNothingWhileTheMainThreadRewiresEightSlots) {
             break;
         case 4:
             engine.withSlotPaused(slot, [] {});
+            break;
+        case 5:
+            engine.ringOut(slot, 0.01); // ends within a few cycles
+            break;
+        case 6:
+            engine.removeEndedTails({});
             break;
         default:
             engine.collect();
