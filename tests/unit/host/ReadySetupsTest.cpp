@@ -129,10 +129,15 @@ TEST_F(ReadySetupsTest, aRecallSwapsEveryDifferingSlotAtOneCycleBoundaryAndTheNe
     ASSERT_EQ(ready[0]->receivedMidi().size(), 1u);
     EXPECT_EQ(ready[0]->receivedMidi()[0].frame, 10u);
     EXPECT_GT(std::abs(audio.outputLeft()[20]), 0.f);
-    EXPECT_EQ(oldPiano->renderCalls(), oldRenders); // not rendered after the click
+    // The piano it replaced rings out, silent as it was, and gets no new note.
+    EXPECT_EQ(oldPiano->renderCalls(), oldRenders + 1);
     EXPECT_TRUE(oldPiano->receivedMidi().empty());
 
-    // The pianos it replaced are setup 1's ready instances now: going back is instant too.
+    // Once their tails have ended, the pianos it replaced are setup 1's ready instances: going
+    // back is instant too.
+    for (int i = 0; i < 100; ++i)
+        audio.runCycle(64);
+    loop.advance(0.2);
     cycleAndCollect();
     EXPECT_EQ(plugins.liveInstances().size(), 5u);
     EXPECT_GE(oldPiano->resets(), 1); // no voice of the last phrase waits in it
