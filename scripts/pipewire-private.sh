@@ -68,7 +68,7 @@ end() {
     pid=$(cat "$pidfile")
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 100); do running "$pid" || break; sleep 0.05; done
-    running "$pid" && kill -9 "$pid" 2>/dev/null
+    if running "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
     rm -f "$pidfile"
 }
 
@@ -105,7 +105,7 @@ up() {
         wireplumber </dev/null >"$base/wireplumber.log" 2>&1 &
         echo $! >"$base/wireplumber.pid"
     fi
-    # Clients that come while wireplumber still sets up may lose their links: wait until its
+    # Ready as on a desktop, where the session manager runs before any client: wireplumber's
     # policy has chosen the sink as the default.
     for _ in $(seq 1 100); do
         sink_listed && session_ready && return 0
