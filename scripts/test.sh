@@ -32,7 +32,7 @@ status=0
 ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
 # TSan needs the address space laid out without randomisation on recent kernels.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure -j "$jobs" || status=1
-ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE 'integration|package' || status=1
+ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE 'integration|package|pipewire' || status=1
 # The readers' fuzz harnesses, briefly over their corpora (bench/fuzz.sh runs them long).
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs" || status=1
 # The package builds with every core of its own.
