@@ -18,6 +18,8 @@ packages=(
     sndfile-programs python3
     # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.
     dbus at-spi2-core python3-gi gir1.2-glib-2.0
+    # The PipeWire tests: a private PipeWire with its session manager, clients under pw-jack.
+    pipewire wireplumber pipewire-jack
     # HTTPS of the update check: Qt Network loads OpenSSL when it first needs it.
     ca-certificates libssl3
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tessiro and runs every test: the core under Debug, ASan+UBSan and TSan, the
-# integration tests against a private dummy JACK server, the UI tests offscreen, a short run
-# of each reader's fuzz harness, and the Debian package.
+# integration tests against a private dummy JACK server and a private PipeWire, the UI tests
+# offscreen, a short run of each reader's fuzz harness, and the Debian package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,7 +15,7 @@ scripts/build.sh tsan
 scripts/build.sh fuzz
 
 server="tessiro-test-$$"
-trap 'scripts/jack-dummy.sh stop "$server"' EXIT
+trap 'scripts/pipewire-private.sh stop "$server"; scripts/jack-dummy.sh stop "$server"' EXIT
 eval "$(scripts/jack-dummy.sh start "$server")"
 
 export LV2_PATH="$root/build/debug/lv2:/usr/lib/lv2"
@@ -32,12 +32,20 @@ status=0
 ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
 # TSan needs the address space laid out without randomisation on recent kernels.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure -j "$jobs" || status=1
-ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE 'integration|package' || status=1
+ctest --test-dir build/debug --output-on-failure -j "$jobs" -LE 'integration|package|pipewire' || status=1
 # The readers' fuzz harnesses, briefly over their corpora (bench/fuzz.sh runs them long).
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs" || status=1
 # The package builds with every core of its own.
 ctest --test-dir build/debug --output-on-failure -L package || status=1
 # One at a time: the integration tests share real servers and the machine's timing.
 ctest --test-dir build/debug --output-on-failure -L integration || status=1
+# The same host on PipeWire through its libjack, as users of most desktops run it. Where this
+# machine cannot host PipeWire, each test skips and says why.
+if pipewire=$(scripts/pipewire-private.sh start "$server"); then
+    eval "$pipewire"
+fi
+launcher=()
+command -v pw-jack >/dev/null && launcher=(pw-jack)
+"${launcher[@]}" ctest --test-dir build/debug --output-on-failure -L pipewire || status=1
 rm -rf "$scratch"
 exit $status

@@ -40,112 +40,151 @@ std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
     return v;
 }
 
-// libplist 2.2 trusts a binary property list too much: it recurses once per nesting level,
-// parses a shared object again at every reference (a small file can expand without bound) and
-// checks few sizes. So every object it will reach is checked here first: markers, sizes and
-// references inside the file, depth, and the number of values it expands to.
-bool binaryWithinLimits(const Bytes& d) {
-    constexpr std::size_t headerSize = 8, trailerSize = 32;
-    if (d.size() < headerSize + 1 + trailerSize || std::memcmp(d.data(), "bplist00", 8) != 0) {
-        return false;
+constexpr std::size_t binaryHeaderSize = 8, binaryTrailerSize = 32;
+
+// Where a binary property list keeps its objects, from the trailer at its end.
+struct BinaryTrailer {
+    unsigned offsetSize = 0, refSize = 0;
+    std::uint64_t objects = 0, root = 0, table = 0;
+};
+
+// The header and a trailer whose offset table and root lie inside the file.
+std::optional<BinaryTrailer> readBinaryTrailer(const Bytes& d) {
+    if (d.size() < binaryHeaderSize + 1 + binaryTrailerSize ||
+        std::memcmp(d.data(), "bplist00", 8) != 0) {
+        return {};
     }
-    const std::uint8_t* trailer = d.data() + d.size() - trailerSize;
-    const unsigned offsetSize = trailer[6], refSize = trailer[7];
-    const std::uint64_t objects = readBigEndian(trailer + 8, 8);
-    const std::uint64_t root = readBigEndian(trailer + 16, 8);
-    const std::uint64_t table = readBigEndian(trailer + 24, 8);
+    const std::uint8_t* trailer = d.data() + d.size() - binaryTrailerSize;
+    const BinaryTrailer t{trailer[6], trailer[7], readBigEndian(trailer + 8, 8),
+                          readBigEndian(trailer + 16, 8), readBigEndian(trailer + 24, 8)};
     // libplist writes 3-byte offsets too. It reads odd sizes as 8 bytes, which the trailer
     // behind every table and reference keeps inside the buffer.
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
-    const std::uint64_t tableEnd = d.size() - trailerSize;
-    if (objects == 0 || root >= objects || table < headerSize || table >= tableEnd) return false;
-    if (objects > (tableEnd - table) / offsetSize) return false;
+    if (t.offsetSize < 1 || t.offsetSize > 8 || t.refSize < 1 || t.refSize > 8) return {};
+    const std::uint64_t tableEnd = d.size() - binaryTrailerSize;
+    if (t.objects == 0 || t.root >= t.objects || t.table < binaryHeaderSize || t.table >= tableEnd)
+        return {};
+    if (t.objects > (tableEnd - t.table) / t.offsetSize) return {};
+    return t;
+}
 
+// Visits every object libplist will reach from the root, as often as it will reach it, and
+// checks its marker and size, that its payload ends before the offset table, the depth, and
+// the number of values the whole expands to.
+class BinaryObjectWalk {
+public:
+    BinaryObjectWalk(const Bytes& d, const BinaryTrailer& trailer) : d_(d), t_(trailer) {}
+
+    bool withinLimits() {
+        pending_.push_back({t_.root, 0, false});
+        while (!pending_.empty()) {
+            const Pending object = pending_.back();
+            pending_.pop_back();
+            if (!visit(object)) return false;
+        }
+        return true;
+    }
+
+private:
     struct Pending {
         std::uint64_t index;
         int depth;
         bool isKey;
     };
-    std::vector<Pending> pending{{root, 0, false}};
-    std::size_t values = 1;
-    while (!pending.empty()) {
-        const Pending object = pending.back();
-        pending.pop_back();
+
+    bool visit(const Pending& object) {
         if (object.depth > maxDepth) return false;
-        std::uint64_t pos = readBigEndian(d.data() + table + object.index * offsetSize, offsetSize);
-        if (pos < headerSize || pos >= table) return false;
-        const std::uint8_t marker = d[pos++];
-        const unsigned type = marker >> 4, info = marker & 0xF;
+        std::uint64_t pos =
+            readBigEndian(d_.data() + t_.table + object.index * t_.offsetSize, t_.offsetSize);
+        if (pos < binaryHeaderSize || pos >= t_.table) return false;
+        const std::uint8_t marker = d_[pos++];
+        const unsigned type = marker >> 4;
         if (object.isKey && type != 0x5 && type != 0x6) return false;
-        // Object payloads must end before the offset table.
-        auto fits = [&](std::uint64_t count, std::uint64_t unit) {
-            return count <= (table - pos) / unit;
-        };
-        auto count = [&]() -> std::optional<std::uint64_t> {
-            if (info != 0xF) return info;
-            if (pos >= table) return {};
-            const std::uint8_t sizeMarker = d[pos++];
-            if (sizeMarker >> 4 != 0x1 || (sizeMarker & 0xF) > 3) return {};
-            const unsigned size = 1u << (sizeMarker & 0xF);
-            if (!fits(size, 1)) return {};
-            const std::uint64_t n = readBigEndian(&d[pos], size);
-            pos += size;
-            return n;
-        };
-        switch (type) {
+        if (type == 0xA || type == 0xD) return queueReferences(object, marker, pos);
+        return scalarWithinLimits(marker, pos);
+    }
+
+    // Object payloads must end before the offset table.
+    bool fits(std::uint64_t pos, std::uint64_t count, std::uint64_t unit) const {
+        return count <= (t_.table - pos) / unit;
+    }
+
+    // The length in the marker, or the integer that follows it; `pos` moves past that.
+    std::optional<std::uint64_t> readCount(unsigned info, std::uint64_t& pos) const {
+        if (info != 0xF) return info;
+        if (pos >= t_.table) return {};
+        const std::uint8_t sizeMarker = d_[pos++];
+        if (sizeMarker >> 4 != 0x1 || (sizeMarker & 0xF) > 3) return {};
+        const unsigned size = 1u << (sizeMarker & 0xF);
+        if (!fits(pos, size, 1)) return {};
+        const std::uint64_t n = readBigEndian(&d_[pos], size);
+        pos += size;
+        return n;
+    }
+
+    bool scalarWithinLimits(std::uint8_t marker, std::uint64_t pos) const {
+        const unsigned info = marker & 0xF;
+        switch (marker >> 4) {
         case 0x0: // false, true; null and fill are not values
-            if (marker != 0x08 && marker != 0x09) return false;
-            break;
+            return marker == 0x08 || marker == 0x09;
         case 0x1: // 1, 2, 4 or 8 bytes; 16-byte integers do not fit int64_t
-            if (info > 3 || !fits(1u << info, 1)) return false;
-            break;
+            return info <= 3 && fits(pos, 1u << info, 1);
         case 0x2:
-            if ((info != 2 && info != 3) || !fits(1u << info, 1)) return false;
-            break;
+            return (info == 2 || info == 3) && fits(pos, 1u << info, 1);
         case 0x3: { // libplist 2.2 holds dates as 32-bit seconds and garbles any others
-            if (info != 3 || !fits(8, 1)) return false;
-            const double seconds = std::bit_cast<double>(readBigEndian(&d[pos], 8));
-            if (!(seconds > INT32_MIN - 1.0 && seconds < INT32_MAX + 1.0)) return false;
-            break;
+            if (info != 3 || !fits(pos, 8, 1)) return false;
+            const double seconds = std::bit_cast<double>(readBigEndian(&d_[pos], 8));
+            return seconds > INT32_MIN - 1.0 && seconds < INT32_MAX + 1.0;
         }
         case 0x4: {
-            auto n = count();
-            if (!n || !fits(*n, 1)) return false;
-            break;
+            auto n = readCount(info, pos);
+            return n && fits(pos, *n, 1);
         }
         case 0x5: { // libplist would cut the string at a NUL
-            auto n = count();
-            if (!n || !fits(*n, 1) || std::memchr(&d[pos], 0, *n)) return false;
-            break;
+            auto n = readCount(info, pos);
+            return n && fits(pos, *n, 1) && !std::memchr(&d_[pos], 0, *n);
         }
         case 0x6: {
-            auto n = count();
-            if (!n || !fits(*n, 2)) return false;
+            auto n = readCount(info, pos);
+            if (!n || !fits(pos, *n, 2)) return false;
             for (std::uint64_t i = 0; i < *n; ++i) {
-                if (d[pos + 2 * i] == 0 && d[pos + 2 * i + 1] == 0) return false;
+                if (d_[pos + 2 * i] == 0 && d_[pos + 2 * i + 1] == 0) return false;
             }
-            break;
-        }
-        case 0xA:
-        case 0xD: {
-            const std::uint64_t refsPerEntry = type == 0xD ? 2 : 1;
-            auto n = count();
-            if (!n || !fits(*n, refsPerEntry * refSize)) return false;
-            const std::uint64_t refs = *n * refsPerEntry;
-            if (refs > maxValues - values) return false;
-            values += refs;
-            for (std::uint64_t i = 0; i < refs; ++i) {
-                const std::uint64_t ref = readBigEndian(&d[pos + i * refSize], refSize);
-                if (ref >= objects) return false;
-                pending.push_back({ref, object.depth + 1, type == 0xD && i < *n});
-            }
-            break;
+            return true;
         }
         default: // UIDs, sets and markers without a meaning
             return false;
         }
     }
-    return true;
+
+    // An array's items, or a dictionary's keys and then its values, to be visited.
+    bool queueReferences(const Pending& object, std::uint8_t marker, std::uint64_t pos) {
+        const bool dictionary = marker >> 4 == 0xD;
+        const std::uint64_t refsPerEntry = dictionary ? 2 : 1;
+        auto n = readCount(marker & 0xF, pos);
+        if (!n || !fits(pos, *n, refsPerEntry * t_.refSize)) return false;
+        const std::uint64_t refs = *n * refsPerEntry;
+        if (refs > maxValues - values_) return false;
+        values_ += refs;
+        for (std::uint64_t i = 0; i < refs; ++i) {
+            const std::uint64_t ref = readBigEndian(&d_[pos + i * t_.refSize], t_.refSize);
+            if (ref >= t_.objects) return false;
+            pending_.push_back({ref, object.depth + 1, dictionary && i < *n});
+        }
+        return true;
+    }
+
+    const Bytes& d_;
+    const BinaryTrailer t_;
+    std::vector<Pending> pending_;
+    std::size_t values_ = 1;
+};
+
+// libplist 2.2 trusts a binary property list too much: it recurses once per nesting level,
+// parses a shared object again at every reference (a small file can expand without bound) and
+// checks few sizes. So every object it will reach is checked here first.
+bool binaryWithinLimits(const Bytes& d) {
+    auto trailer = readBinaryTrailer(d);
+    return trailer && BinaryObjectWalk(d, *trailer).withinLimits();
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).

@@ -30,17 +30,17 @@ protected:
 
     // Runs the probe while this process keeps answering the bus.
     QJsonDocument probe(const QStringList& arguments) {
-        QProcess process;
-        process.start(QString::fromLocal8Bit(qgetenv("TESSIRO_ATSPI_PROBE")),
-                      QStringList{arguments.front(), "tessiro"} + arguments.mid(1));
+        QProcess probeRun;
+        probeRun.start(QString::fromLocal8Bit(qgetenv("TESSIRO_ATSPI_PROBE")),
+                       QStringList{arguments.front(), "tessiro"} + arguments.mid(1));
         QElapsedTimer waited;
         waited.start();
-        while (process.state() != QProcess::NotRunning && waited.elapsed() < 120000) {
+        while (probeRun.state() != QProcess::NotRunning && waited.elapsed() < 120000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-            process.waitForFinished(5);
+            probeRun.waitForFinished(5);
         }
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(process.readAllStandardOutput());
+        EXPECT_EQ(probeRun.exitCode(), 0) << probeRun.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(probeRun.readAllStandardOutput());
     }
 
     QJsonObject find(const QJsonArray& tree, const QString& name) {

@@ -66,15 +66,15 @@ TEST_P(Screenshots, theMainWindowRendersAndFitsA1280PixelScreen) {
 
 TEST_P(Screenshots, theFocusRingShowsOnASetupButtonAndOnALevelSlider) {
     stage();
-    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(dir.mkpath("."));
+    QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
+    ASSERT_TRUE(folder.mkpath("."));
     QString base = QString::fromLatin1(GetParam().second).chopped(4);
     QWidget* targets[] = {view().setups()->place(2), row(1).levelSlider()};
     const char* names[] = {"-focus-setup.png", "-focus-level.png"};
     for (int i = 0; i < 2; ++i) {
         targets[i]->setFocus(Qt::TabFocusReason);
         settle();
-        QString file = dir.filePath(base + names[i]);
+        QString file = folder.filePath(base + names[i]);
         EXPECT_TRUE(window().grab().toImage().save(file)) << file.toStdString();
     }
 }

@@ -153,9 +153,9 @@ const char* xmlPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 <key>b</key><dict/></dict></plist>)";
 
 std::string setupText() {
-    SetupSlot a{{"61756D75-00000001-00000002", 1, -3.5f, false, INT32_MIN, {}, 0, true, {}},
+    SetupSlot a{{"61756D75-00000001-00000002", 1, -3.5f, false, INT32_MIN, {}, 0, true, {}, {}},
                 PlistDictionary{{"uri", "urn:x"}, {"blob", Bytes(40, 0xFF)}}};
-    SetupSlot b{{"Orlo.EXT.IN", 0, 0.1f, true, {}, "system", 2, false, 99}, {}};
+    SetupSlot b{{"Orlo.EXT.IN", 0, 0.1f, true, {}, "system", 2, false, 99, {}}, {}};
     return encodeSetupFile({"Próba", {a, b, a}});
 }
 
@@ -262,7 +262,7 @@ TEST(BadInput, mutatedSetupFilesNeverCrashTheReaders) {
     const std::vector<Bytes> seeds = {
         asBytes(setupText()),
         asBytes(encodeSlotConfigs(
-            {SlotConfig{"A", 3, -1.5f, true, 5, "dev", 1, false, -7}, SlotConfig{}})),
+            {SlotConfig{"A", 3, -1.5f, true, 5, "dev", 1, false, -7, {}}, SlotConfig{}})),
     };
     Mutator mutate(20261230);
     for (int round = 0; round < mutationRounds; ++round) {

@@ -14,13 +14,13 @@ namespace {
 SetupFile goldenSetup() {
     SetupSlot keyboard;
     keyboard.config = {
-        "61756D75-1A2B3C4D-5E6F7A8B", 1, -3.5f, false, keyboardSourceUID, {}, 0, true, {}};
+        "61756D75-1A2B3C4D-5E6F7A8B", 1, -3.5f, false, keyboardSourceUID, {}, 0, true, {}, {}};
     // Six 0xFF bytes put "/" into the base64 text.
     keyboard.state = PlistDictionary{{"uri", "urn:tessiro:sine"}, {"blob", Bytes(6, 0xFF)}};
     SetupSlot ext;
-    ext.config = {std::string(extInPluginID), 0, 0.1f, true, {}, "system", 2, false, 123456789};
+    ext.config = {std::string(extInPluginID), 0, 0.1f, true, {}, "system", 2, false, 123456789, {}};
     SetupSlot empty;
-    empty.config = {"", 3, 0.0f, false, {}, {}, 0, true, {}};
+    empty.config = {"", 3, 0.0f, false, {}, {}, 0, true, {}, {}};
     return {"Wieczór \"A/B\"", {keyboard, ext, empty}};
 }
 
@@ -49,7 +49,7 @@ TEST(SetupFormat, anEncodedSetupReadsBackEqual) {
 
 TEST(SetupFormat, runningInItsOwnProcessIsAnExtraMemberWrittenOnlyWhenChosen) {
     SetupSlot slot;
-    slot.config = {"61756D75-1A2B3C4D-5E6F7A8B", 2, 0.0f, false, {}, {}, {}, {}, {}};
+    slot.config = {"61756D75-1A2B3C4D-5E6F7A8B", 2, 0.0f, false, {}, {}, {}, {}, {}, {}};
     slot.config.ownProcess = true;
     const SetupFile setup{"A", {slot}};
     const std::string text = encodeSetupFile(setup);
@@ -63,7 +63,7 @@ TEST(SetupFormat, runningInItsOwnProcessIsAnExtraMemberWrittenOnlyWhenChosen) {
 }
 
 TEST(SetupFormat, aStateThatCannotBeSerialisedIsLeftOut) {
-    SetupFile setup{"x", {{{"A", 1, 0, false, {}, {}, 0, true, {}}, PlistDictionary{}}}};
+    SetupFile setup{"x", {{{"A", 1, 0, false, {}, {}, 0, true, {}, {}}, PlistDictionary{}}}};
     setup.slots[0].state = PlistDictionary{{"bad", std::string("\xC3")}}; // cut-off UTF-8
     EXPECT_EQ(encodeSetupFile(setup), R"({"name":"x","slots":[{"config":{"pluginID":"A",)"
                                       R"("channel":1,"gainDb":0,"muted":false,"extFirst":0,)"
@@ -115,7 +115,7 @@ TEST(SetupFormat, gainIsTheShortestTextThatReadsBackAsTheSameFloat) {
 
 TEST(SetupFormat, theSlotsPreferenceIsAnArrayOfConfigsInTheSetupForm) {
     std::vector<SlotConfig> configs(2);
-    configs[0] = {"P", 5, -1.25f, true, 77, {}, 1, false, {}};
+    configs[0] = {"P", 5, -1.25f, true, 77, {}, 1, false, {}, {}};
     configs[1].channel = 2; // no extFirst/extStereo: left out, as every other absent member
     const std::string json = encodeSlotConfigs(configs);
     EXPECT_EQ(json, R"([{"pluginID":"P","channel":5,"gainDb":-1.25,"muted":true,"sourceUID":77,)"

@@ -17,9 +17,10 @@ TEST(SetupStore, placesAreNumberedFromOneInTheZestawyFolder) {
 TEST(SetupStore, aWrittenSetupReadsBackAndReplacesTheOldFile) {
     test::TempFolder folder;
     const auto state = folder / "deep" / "Tessiro"; // created by the write
-    SetupFile first{"Pierwszy", {{{"A", 1, -2.5f, false, {}, {}, 0, true, {}}, {}}}};
+    SetupFile first{"Pierwszy", {{{"A", 1, -2.5f, false, {}, {}, 0, true, {}, {}}, {}}}};
     SetupFile second{
-        "Drugi", {{{"B", 2, 0, true, 7, {}, 0, true, {}}, PlistDictionary{{"x", Bytes{1, 2}}}}}};
+        "Drugi",
+        {{{"B", 2, 0, true, 7, {}, 0, true, {}, {}}, PlistDictionary{{"x", Bytes{1, 2}}}}}};
     ASSERT_TRUE(writeSetup(state, 3, first));
     ASSERT_TRUE(writeSetup(state, 3, second));
     EXPECT_EQ(readSetup(state, 3), second);

@@ -235,7 +235,8 @@ TEST_F(PluginLoadingTest, anInstanceNobodyWantsAnyMoreIsDestroyedOnTheMainThread
     plugins.addInstrument(noting, behaviour);
     HandOverLoop handOver(loop);
     TessiroManager h(Platform{handOver, clock, prefs, audio, midi, plugins, dialogs, desktop,
-                              dir.path(), [this](int s) { exitStatus = s; }});
+                              dir.path(), [this](int s) { exitStatus = s; }, &process,
+                              dir / "Recordings"});
     h.slot(0).setPluginID(idOf(noting));
     h.start();
     h.slot(0).setPluginID(idOf(piano)); // the instance on its way is no longer wanted

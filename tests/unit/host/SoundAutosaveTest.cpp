@@ -17,9 +17,9 @@ protected:
     // finds them.
     TessiroManager& makeWithFilePreferences(JsonPreferences& filePrefs) {
         host.reset();
-        host = std::make_unique<TessiroManager>(Platform{loop, clock, filePrefs, audio, midi,
-                                                         *pluginHost, dialogs, desktop, dir.path(),
-                                                         [this](int s) { exitStatus = s; }});
+        host = std::make_unique<TessiroManager>(
+            Platform{loop, clock, filePrefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
+                     [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
         return *host;
     }
 };
