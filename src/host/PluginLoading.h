@@ -63,6 +63,11 @@ public:
     std::filesystem::path stateFile(int id) const;
 
 private:
+    // The buffer size as the plug-ins' usual cycle length: new instances are created with it,
+    // running ones are told when it changes.
+    std::uint32_t nominalFrames() const;
+    void tellNominalFrames();
+
     const Platform& platform_;
     const Slots& slots_;
     const Catalogue& catalogue_;
@@ -71,6 +76,8 @@ private:
     TransportClock& transport_;
     ExtLoading& ext_;
     CrashRecovery& crashRecovery_;
+    std::uint32_t toldNominalFrames_ = 0;
+    Connection bufferSizeWatch_;
     Lifetime life_;
 };
 

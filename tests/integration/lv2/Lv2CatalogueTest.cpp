@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 using namespace tessiro;
 using namespace tessiro::test;
@@ -80,4 +82,45 @@ TEST(Lv2Catalogue, listsOnlyInstrumentsAndTheirSubclasses) {
           "urn:tessiro:fixture:generator"}) {
         EXPECT_FALSE(find(list, other)) << other;
     }
+}
+
+TEST(Lv2Catalogue, marksWhatNeedsAFeatureWeDoNotOfferWithTheReasonAndListsItAllTheSame) {
+    auto list = sharedHost().instruments();
+    const PluginComponent* needsFeature = find(list, "urn:tessiro:fixture:needs-feature");
+    const PluginComponent* needsOption = find(list, "urn:tessiro:fixture:needs-option");
+    ASSERT_TRUE(needsFeature);
+    ASSERT_TRUE(needsOption);
+    EXPECT_EQ(needsFeature->unavailableReason,
+              "The plug-in needs the LV2 feature urn:tessiro:fixture:unobtainable-feature, which "
+              "Tessiro does not offer");
+    EXPECT_EQ(needsOption->unavailableReason,
+              "The plug-in needs the LV2 feature urn:tessiro:fixture:unobtainable-option, which "
+              "Tessiro does not offer");
+    for (const char* usable : {testSynthUri, ePianoUri, mainGroupUri, brokenLibraryUri}) {
+        const PluginComponent* found = find(list, usable);
+        ASSERT_TRUE(found) << usable;
+        EXPECT_EQ(found->unavailableReason, "") << usable;
+    }
+}
+
+TEST(Lv2Catalogue, aLibraryThatCannotBeOpenedGivesTheLoadersReasonAndIsToldUnavailable) {
+    Lv2PluginHost host(testLv2Path());
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> told;
+    host.setUnavailableHandler([&](std::string uri, std::string reason) {
+        std::lock_guard guard(mutex);
+        told.emplace_back(std::move(uri), std::move(reason));
+    });
+    Created created = instantiate(host, brokenLibraryUri);
+    EXPECT_FALSE(created.instance);
+    ASSERT_TRUE(created.error);
+    EXPECT_TRUE(created.error->starts_with("The plug-in's library cannot be opened: "))
+        << *created.error;
+    EXPECT_NE(created.error->find("undefined symbol: tessiro_fixture_symbol_nobody_defines"),
+              std::string::npos)
+        << *created.error;
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, brokenLibraryUri);
+    EXPECT_EQ(told[0].second, *created.error);
 }
