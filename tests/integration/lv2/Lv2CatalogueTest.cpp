@@ -1,10 +1,14 @@
 #include "integration/lv2/Lv2TestSupport.h"
 
+#include "support/TempFolder.h"
+#include "util/AtomicFile.h"
 #include "util/Fnv1a.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -123,4 +127,59 @@ TEST(Lv2Catalogue, aLibraryThatCannotBeOpenedGivesTheLoadersReasonAndIsToldUnava
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, brokenLibraryUri);
     EXPECT_EQ(told[0].second, *created.error);
+}
+
+TEST(Lv2Catalogue, aCacheGivesTheSameCatalogueAndIsReadAgainOnlyWhileTheBundlesAreUnchanged) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "bundles");
+    std::filesystem::copy(std::filesystem::path(TESSIRO_TEST_LV2_DIR) / "catalogue-cases.lv2",
+                          folder / "bundles" / "catalogue-cases.lv2",
+                          std::filesystem::copy_options::recursive);
+    const std::string path = (folder / "bundles").string() + ":" + TESSIRO_LV2_DIR;
+    const auto cacheFile = folder / "cache" / "lv2-catalogue.json";
+    auto same = [](const std::vector<PluginComponent>& a, const std::vector<PluginComponent>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].uri != b[i].uri || a[i].name != b[i].name || a[i].subtype != b[i].subtype ||
+                a[i].manufacturerName != b[i].manufacturerName ||
+                a[i].manufacturer != b[i].manufacturer ||
+                a[i].unavailableReason != b[i].unavailableReason) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    const auto uncached = Lv2PluginHost(path).instruments();
+    const auto cold = Lv2PluginHost(path, std::nullopt, cacheFile).instruments();
+    ASSERT_TRUE(std::filesystem::exists(cacheFile));
+    const auto warm = Lv2PluginHost(path, std::nullopt, cacheFile).instruments();
+    EXPECT_TRUE(same(uncached, cold));
+    EXPECT_TRUE(same(uncached, warm));
+
+    // What a warm start shows comes from the cache: an entry changed there is believed while
+    // the bundle's files stay as they were...
+    auto text = readWholeFile(cacheFile);
+    ASSERT_TRUE(text);
+    std::string json(text->begin(), text->end());
+    const std::string real = "\"Project Maker\"";
+    auto at = json.find(real);
+    ASSERT_NE(at, std::string::npos);
+    json.replace(at, real.size(), "\"Cached Maker\"");
+    ASSERT_TRUE(writeFileAtomically(cacheFile, json));
+    auto named = [&](const char* uri) {
+        auto list = Lv2PluginHost(path, std::nullopt, cacheFile).instruments();
+        const PluginComponent* found = find(list, uri);
+        return found ? found->name : std::string();
+    };
+    EXPECT_EQ(named("urn:tessiro:fixture:project-maker"), "Cached Maker");
+    // ... and a bundle file with another modification time is read again.
+    const auto cases = folder / "bundles" / "catalogue-cases.lv2" / "cases.ttl";
+    std::filesystem::last_write_time(cases, std::filesystem::last_write_time(cases) +
+                                                std::chrono::seconds(5));
+    EXPECT_EQ(named("urn:tessiro:fixture:project-maker"), "Project Maker");
+
+    // A damaged cache is no cache.
+    ASSERT_TRUE(writeFileAtomically(cacheFile, std::string("{\"plugins\": {\"x\": 5")));
+    EXPECT_TRUE(same(uncached, Lv2PluginHost(path, std::nullopt, cacheFile).instruments()));
 }
