@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace tessiro {
 
@@ -53,12 +55,18 @@ Lv2CatalogueCache::Lv2CatalogueCache(std::filesystem::path file) : file_(std::mo
 }
 
 std::string Lv2CatalogueCache::signatureOf(const LilvPlugin* plugin) {
-    std::string signature;
-    addFile(signature, pathOf(lilv_plugin_get_bundle_uri(plugin)) / "manifest.ttl");
+    // lilv lists the files in no fixed order, and the manifest among them.
+    std::vector<std::filesystem::path> files{
+        (pathOf(lilv_plugin_get_bundle_uri(plugin)) / "manifest.ttl").lexically_normal()};
     const LilvNodes* data = lilv_plugin_get_data_uris(plugin);
     LILV_FOREACH(nodes, i, data) {
-        addFile(signature, pathOf(lilv_nodes_get(data, i)));
+        files.push_back(pathOf(lilv_nodes_get(data, i)).lexically_normal());
     }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    std::string signature;
+    for (const auto& file : files)
+        addFile(signature, file);
     return signature;
 }
 

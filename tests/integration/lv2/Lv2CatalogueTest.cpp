@@ -135,6 +135,11 @@ TEST(Lv2Catalogue, aCacheGivesTheSameCatalogueAndIsReadAgainOnlyWhileTheBundlesA
     std::filesystem::copy(std::filesystem::path(TESSIRO_TEST_LV2_DIR) / "catalogue-cases.lv2",
                           folder / "bundles" / "catalogue-cases.lv2",
                           std::filesystem::copy_options::recursive);
+    // Fixed times: some file systems settle a fresh copy's times a moment after it was made.
+    const auto bundle = folder / "bundles" / "catalogue-cases.lv2";
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& file : std::filesystem::directory_iterator(bundle))
+        std::filesystem::last_write_time(file.path(), settled);
     const std::string path = (folder / "bundles").string() + ":" + TESSIRO_LV2_DIR;
     const auto cacheFile = folder / "cache" / "lv2-catalogue.json";
     auto same = [](const std::vector<PluginComponent>& a, const std::vector<PluginComponent>& b) {
@@ -174,9 +179,7 @@ TEST(Lv2Catalogue, aCacheGivesTheSameCatalogueAndIsReadAgainOnlyWhileTheBundlesA
     };
     EXPECT_EQ(named("urn:tessiro:fixture:project-maker"), "Cached Maker");
     // ... and a bundle file with another modification time is read again.
-    const auto cases = folder / "bundles" / "catalogue-cases.lv2" / "cases.ttl";
-    std::filesystem::last_write_time(cases, std::filesystem::last_write_time(cases) +
-                                                std::chrono::seconds(5));
+    std::filesystem::last_write_time(bundle / "cases.ttl", settled + std::chrono::seconds(5));
     EXPECT_EQ(named("urn:tessiro:fixture:project-maker"), "Project Maker");
 
     // A damaged cache is no cache.
