@@ -3,14 +3,18 @@
 // outputs. Nothing here allocates or locks once instantiated. Its "burn" control keeps run()
 // busy for a share of each cycle's duration, so that load tests get a known load. It follows
 // the host's transport as far as telling it: the tempo, beat and speed of the time:Position
-// objects it receives, and the value of its tempo port, come back on output control ports.
+// objects it receives, and the value of its tempo port, come back on output control ports, as
+// does the nominal block length the host offered (at instantiation or through the options
+// interface since).
 
 #define _POSIX_C_SOURCE 200809L
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
@@ -43,7 +47,8 @@ enum {
     PORT_SEEN_BEAT,
     PORT_SEEN_SPEED,
     PORT_SEEN_POSITIONS,
-    PORT_SEEN_TEMPO_PORT
+    PORT_SEEN_TEMPO_PORT,
+    PORT_SEEN_NOMINAL
 };
 enum { WAVE_SINE, WAVE_SQUARE, WAVE_SAW };
 typedef enum { STAGE_IDLE, STAGE_ATTACK, STAGE_HOLD, STAGE_RELEASE } Stage;
@@ -73,6 +78,7 @@ typedef struct {
     float* seenSpeed;
     float* seenPositions;
     float* seenTempoPort;
+    float* seenNominal;
 
     LV2_URID midiEvent;
     LV2_URID atomObject, atomBlank, atomFloat, atomDouble, atomLong, atomInt;
@@ -80,6 +86,8 @@ typedef struct {
     // The transport as the last time:Position told it, at the first frame of the next run.
     double beat, bpm, speed;
     uint32_t positions;
+    LV2_URID nominalBlockLength;
+    int32_t nominal; // 0 until the host offers one
     double rate;
     float attackStep;
     float levelSmoothing;
@@ -91,13 +99,24 @@ typedef struct {
     Voice voices[VOICE_COUNT];
 } Synth;
 
+static void take_options(Synth* synth, const LV2_Options_Option* options) {
+    for (const LV2_Options_Option* o = options; o && o->key; ++o) {
+        if (o->key == synth->nominalBlockLength && o->type == synth->atomInt &&
+            o->size == sizeof(int32_t) && o->value) {
+            synth->nominal = *(const int32_t*)o->value;
+        }
+    }
+}
+
 static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char* bundle,
                               const LV2_Feature* const* features) {
     (void)descriptor;
     (void)bundle;
     const LV2_URID_Map* map = NULL;
+    const LV2_Options_Option* options = NULL;
     for (int i = 0; features && features[i]; ++i) {
         if (!strcmp(features[i]->URI, LV2_URID__map)) map = features[i]->data;
+        if (!strcmp(features[i]->URI, LV2_OPTIONS__options)) options = features[i]->data;
     }
     if (!map || rate <= 0) return NULL;
 
@@ -114,6 +133,8 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
     synth->timeBeat = map->map(map->handle, LV2_TIME__beat);
     synth->timeBpm = map->map(map->handle, LV2_TIME__beatsPerMinute);
     synth->timeSpeed = map->map(map->handle, LV2_TIME__speed);
+    synth->nominalBlockLength = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
+    take_options(synth, options);
     synth->rate = rate;
     synth->attackStep = (float)(1.0 / (ATTACK_SECONDS * rate));
     synth->levelSmoothing = (float)(1.0 - exp(-1.0 / (0.01 * rate)));
@@ -164,6 +185,9 @@ static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
         break;
     case PORT_SEEN_TEMPO_PORT:
         synth->seenTempoPort = data;
+        break;
+    case PORT_SEEN_NOMINAL:
+        synth->seenNominal = data;
         break;
     default:
         break;
@@ -409,6 +433,7 @@ static void run(LV2_Handle instance, uint32_t frames) {
     if (synth->seenSpeed) *synth->seenSpeed = (float)synth->speed;
     if (synth->seenPositions) *synth->seenPositions = (float)synth->positions;
     if (synth->seenTempoPort && synth->hostTempo) *synth->seenTempoPort = *synth->hostTempo;
+    if (synth->seenNominal) *synth->seenNominal = (float)synth->nominal;
     synth->beat += frames * synth->speed * synth->bpm / 60.0 / synth->rate;
 
     uint32_t done = 0;
@@ -429,9 +454,20 @@ static void cleanup(LV2_Handle instance) {
     free(instance);
 }
 
+static uint32_t options_get(LV2_Handle instance, LV2_Options_Option* options) {
+    (void)instance;
+    (void)options;
+    return LV2_OPTIONS_ERR_UNKNOWN;
+}
+
+static uint32_t options_set(LV2_Handle instance, const LV2_Options_Option* options) {
+    take_options(instance, options);
+    return LV2_OPTIONS_SUCCESS;
+}
+
 static const void* extension_data(const char* uri) {
-    (void)uri;
-    return NULL;
+    static const LV2_Options_Interface options = {options_get, options_set};
+    return strcmp(uri, LV2_OPTIONS__interface) ? NULL : &options;
 }
 
 static const LV2_Descriptor descriptor = {

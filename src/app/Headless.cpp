@@ -9,6 +9,7 @@
 #include "backends/qt/QtDesktop.h"
 #include "backends/qt/QtMainLoop.h"
 #include "util/Diagnostics.h"
+#include "util/XdgPaths.h"
 
 #include <QCoreApplication>
 
@@ -65,7 +66,7 @@ int runHeadless(CommandLine& command) {
 
     QtMainLoop mainLoop;
     SystemClock clock;
-    Lv2PluginHost plugins;
+    Lv2PluginHost plugins(std::nullopt, std::nullopt, cacheFolder() / "lv2-catalogue.json");
     ConsoleDialogs dialogs;
     QtDesktop desktop; // never asked for the clipboard here: only windows use it
     AppHost appHost(mainLoop, clock, plugins, dialogs, desktop, exitNow, command.setup);

@@ -19,6 +19,7 @@
 #include "updates/OrloUpdate.h"
 #include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"
+#include "util/XdgPaths.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
 
     QtMainLoop mainLoop;
     SystemClock clock;
-    Lv2PluginHost plugins;
+    Lv2PluginHost plugins(std::nullopt, std::nullopt, cacheFolder() / "lv2-catalogue.json");
     QtDialogs dialogs;
     QtDesktop desktop;
     QtEditorWindows editorWindows;

@@ -1,5 +1,6 @@
 #include "host/Catalogue.h"
 
+#include "platform/MainLoop.h"
 #include "platform/Platform.h"
 #include "platform/PluginHost.h"
 #include "util/Diagnostics.h"
@@ -27,6 +28,24 @@ std::string Catalogue::pluginIdentifier(std::uint32_t type, std::uint32_t subtyp
     return componentIdentifier(type, subtype, manufacturer);
 }
 
+std::size_t Catalogue::usableCount() const {
+    const auto& list = plugins.get();
+    return std::size_t(std::count_if(list.begin(), list.end(),
+                                     [](const auto& p) { return p.unavailableReason.empty(); }));
+}
+
+void Catalogue::markUnavailable(const std::string& uri, const std::string& reason) {
+    auto list = plugins.get();
+    bool changed = false;
+    for (auto& p : list) {
+        if (p.componentDescription.uri != uri || !p.unavailableReason.empty()) continue;
+        p.unavailableReason = reason;
+        p.componentDescription.unavailableReason = reason;
+        changed = true;
+    }
+    if (changed) plugins.replace(std::move(list));
+}
+
 bool Catalogue::decideSandboxed(const char* appSandboxContainerID, const char* flatpakID) {
     return appSandboxContainerID != nullptr || flatpakID != nullptr;
 }
@@ -52,12 +71,25 @@ void Catalogue::scanPlugins() {
     std::vector<PluginInfo> list;
     for (const auto& c : components) {
         list.push_back(PluginInfo{pluginIdentifier(c.type, c.subtype, c.manufacturer),
-                                  c.manufacturerName + ": " + c.name, c, c.sandboxSafe});
+                                  c.manufacturerName + ": " + c.name, c, c.sandboxSafe,
+                                  c.unavailableReason});
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const auto& a, const auto& b) { return nameBefore(a.name, b.name); });
     plugins.set(std::move(list));
-    diagnostic("Znaleziono " + std::to_string(plugins.get().size()) + " instrumentów LV2");
+    diagnostic("Znaleziono " + std::to_string(usableCount()) + " instrumentów LV2");
+    for (const auto& p : plugins.get()) {
+        if (!p.unavailableReason.empty()) {
+            diagnostic("  niedostępna: " + p.name + " – " + p.unavailableReason);
+        }
+    }
+    platform_.plugins.setUnavailableHandler(
+        [this, life = life_.token(), &loop = platform_.mainLoop](std::string uri,
+                                                                 std::string reason) {
+            loop.post([this, life, uri = std::move(uri), reason = std::move(reason)] {
+                if (life.lock()) markUnavailable(uri, reason);
+            });
+        });
 
     if (isSandboxed()) {
         diagnostic("Piaskownica (sandbox): WŁĄCZONA");

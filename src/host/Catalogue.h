@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/PluginInfo.h"
+#include "util/Lifetime.h"
 #include "util/Signal.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
     Observable<std::vector<PluginInfo>> plugins;
 
     void scanPlugins();
+    // The entries that may load.
+    std::size_t usableCount() const;
 
     static bool isSandboxed();
     static bool decideSandboxed(const char* appSandboxContainerID, const char* flatpakID);
@@ -29,7 +32,10 @@ public:
                                         std::uint32_t manufacturer);
 
 private:
+    void markUnavailable(const std::string& uri, const std::string& reason);
+
     const Platform& platform_;
+    Lifetime life_;
 };
 
 } // namespace tessiro

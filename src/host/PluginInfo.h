@@ -12,6 +12,8 @@ struct PluginInfo {
     std::string name; // manufacturer + ": " + plug-in name
     PluginComponent componentDescription;
     bool sandboxSafe = true;
+    // Why it can never load here; empty when it may. Listed all the same, but not usable.
+    std::string unavailableReason;
 
     bool operator==(const PluginInfo& other) const { return id == other.id; }
 };

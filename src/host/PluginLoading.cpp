@@ -19,6 +19,7 @@
 #include "util/Diagnostics.h"
 #include "util/PlistCodec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -48,7 +49,28 @@ PluginLoading::PluginLoading(const Platform& platform, const Slots& slots,
     : platform_(platform), slots_(slots), catalogue_(catalogue), lifecycle_(lifecycle), midi_(midi),
       transport_(transport), ext_(ext), crashRecovery_(crashRecovery), sounds_(lifecycle),
       tails_(platform_.mainLoop, platform_.preferences, midi_.router(),
-             [&lifecycle] { return lifecycle.engine(); }) {}
+             [&lifecycle] { return lifecycle.engine(); }),
+      bufferSizeWatch_(lifecycle_.changed.connect([this] { tellNominalFrames(); })) {}
+
+std::uint32_t PluginLoading::nominalFrames() const {
+    const int frames = lifecycle_.actualBufferSize();
+    return std::clamp<std::uint32_t>(frames > 0 ? std::uint32_t(frames) : maximumFramesToRender, 1,
+                                     maximumFramesToRender);
+}
+
+void PluginLoading::tellNominalFrames() {
+    const std::uint32_t frames = nominalFrames();
+    if (frames == toldNominalFrames_) return;
+    toldNominalFrames_ = frames;
+    platform_.plugins.setNominalFramesToRender(frames);
+    AudioEngine* engine = lifecycle_.engine();
+    if (!engine) return;
+    for (auto& s : slots_) {
+        if (auto unit = s->unit(); unit && engine->isAttached(s->id)) {
+            engine->withSlotPaused(s->id, [&] { unit->setNominalFramesToRender(frames); });
+        }
+    }
+}
 
 const std::filesystem::path& PluginLoading::stateFolder() const {
     return platform_.stateFolder;
@@ -109,6 +131,8 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
     int slotId = slot.id;
     AudioEngine* engine = lifecycle_.engine();
     double rate = engine ? engine->sampleRate() : lifecycle_.outputSampleRate();
+    toldNominalFrames_ = nominalFrames();
+    platform_.plugins.setNominalFramesToRender(toldNominalFrames_);
     platform_.plugins.instantiate(
         info.componentDescription, outOfProcess, rate,
         [this, life, &loop, slotId, info, outOfProcess, token, inProcessError](
@@ -125,13 +149,16 @@ void PluginLoading::instantiate(const PluginInfo& info, InstrumentSlot& slot, bo
                     attach(unit, s, info.name, outOfProcess);
                 } else if (outOfProcess) {
                     std::string text = error ? *error : pluginTexts::couldNotLoad.str();
+                    std::string line = error ? *error : std::string("(brak opisu błędu)");
                     // The user needs the first reason too, not only that the retry failed.
                     if (inProcessError && *inProcessError != text) {
                         text = *inProcessError + " – " + text;
                     }
+                    if (inProcessError && *inProcessError != line) {
+                        line = *inProcessError + " – " + line;
+                    }
                     s.setStatus(SlotStatus::failed(text));
-                    diagnostic(slotLabel(s) + ": błąd ładowania " +
-                               (error ? *error : std::string("(brak opisu błędu)")));
+                    diagnostic(slotLabel(s) + ": błąd ładowania " + line);
                 } else {
                     diagnostic(slotLabel(s) + ": w procesie się nie udało, próba poza procesem…");
                     instantiate(info, s, true, token, error);
@@ -153,6 +180,7 @@ void PluginLoading::attach(std::shared_ptr<PluginInstance> unit, InstrumentSlot&
 void PluginLoading::prepare(PluginInstance& unit, const InstrumentSlot& slot,
                             const std::optional<PlistDictionary>& state) {
     unit.setMaximumFramesToRender(maximumFramesToRender);
+    unit.setNominalFramesToRender(nominalFrames());
     transport_.connect(unit);
     if (state) unit.setFullState(*state);
     double rate = lifecycle_.outputSampleRate();

@@ -83,6 +83,10 @@ public:
 private:
     void releaseHold(InstrumentSlot& slot);
     void showUnloaded(InstrumentSlot& slot);
+    // The buffer size as the plug-ins' usual cycle length: new instances are created with it,
+    // running ones are told when it changes.
+    std::uint32_t nominalFrames() const;
+    void tellNominalFrames();
 
     const Platform& platform_;
     const Slots& slots_;
@@ -94,6 +98,8 @@ private:
     CrashRecovery& crashRecovery_;
     SoundRestore sounds_;
     SlotTails tails_;
+    std::uint32_t toldNominalFrames_ = 0;
+    Connection bufferSizeWatch_;
     Lifetime life_;
 };
 

@@ -29,6 +29,9 @@ struct PluginComponent {
     std::string name;
     bool sandboxSafe = true;
     std::string uri; // how the backend finds the plug-in again
+    // Why the plug-in can never load here (a feature it requires is not offered); empty when
+    // it may.
+    std::string unavailableReason;
 };
 
 // A created instrument. Destroyed on the main thread, only once the render thread let go.
@@ -58,6 +61,9 @@ public:
     // created (its parameters set from an editor), so that a host knows when a sound it gave
     // is no longer the one playing.
     virtual std::uint64_t soundEdits() const { return 0; }
+    // Must not overlap render(): the usual length of a cycle from now on (the audio system's
+    // buffer size), at most maximumFramesToRender. An instance that has no use for it ignores it.
+    virtual void setNominalFramesToRender(std::uint32_t frames) { (void)frames; }
     // Before the instance is attached: from now on it follows the source's tempo and position.
     // An instance that cannot follow a transport ignores it.
     virtual void connectTransport(const TransportSource& source) { (void)source; }
@@ -100,6 +106,13 @@ public:
     // absent on failure).
     using Completion =
         std::function<void(std::unique_ptr<PluginInstance>, std::optional<std::string> error)>;
+    // Any thread: told when an instrument turns out never to load here (its library cannot be
+    // opened), with the plug-in's uri and the reason.
+    using UnavailableHandler = std::function<void(std::string uri, std::string reason)>;
+    // Main thread.
+    virtual void setUnavailableHandler(UnavailableHandler handler) { (void)handler; }
+    // Main thread: the usual cycle length that instances created from now on are told of.
+    virtual void setNominalFramesToRender(std::uint32_t frames) { (void)frames; }
     // Main thread: asks for a new instance at the given sample rate.
     virtual void instantiate(const PluginComponent& component, bool outOfProcess, double sampleRate,
                              Completion completion) = 0;

@@ -4,6 +4,8 @@
 #include "ui/QtStrings.h"
 #include "ui/UiTexts.h"
 
+#include <QStandardItemModel>
+
 #include <algorithm>
 
 namespace tessiro {
@@ -25,8 +27,10 @@ std::string PluginPicker::selectedTag() const {
 void PluginPicker::show(const std::string& selection, const std::vector<PluginInfo>& plugins) {
     std::vector<std::string> ids;
     ids.reserve(plugins.size());
-    for (const auto& p : plugins)
+    for (const auto& p : plugins) {
         ids.push_back(p.id);
+        if (!p.unavailableReason.empty()) ids.push_back(p.unavailableReason);
+    }
     if (built_ && selection == selection_ && ids == ids_) return;
     built_ = true;
     selection_ = selection;
@@ -44,8 +48,16 @@ void PluginPicker::show(const std::string& selection, const std::vector<PluginIn
     if (!selection.empty() && selection != extInPluginID && !installed) {
         addItem(qs(uiTexts::pluginUnavailable), qs(selection));
     }
-    for (const auto& p : plugins)
-        addItem(qs(p.name), qs(p.id));
+    auto* items = qobject_cast<QStandardItemModel*>(model());
+    for (const auto& p : plugins) {
+        if (p.unavailableReason.empty()) {
+            addItem(qs(p.name), qs(p.id));
+            continue;
+        }
+        addItem(qs(p.name) + qs(uiTexts::cannotLoadMark), qs(p.id));
+        setItemData(count() - 1, qs(p.unavailableReason), Qt::ToolTipRole);
+        if (items) items->item(count() - 1)->setEnabled(false);
+    }
     setCurrentIndex(findData(qs(selection)));
 }
 

@@ -11,7 +11,8 @@
 namespace tessiro {
 
 // The plug-in menu of a slot row: empty, EXT IN, and the catalogue, plus "Plug-in unavailable"
-// while the slot names a plug-in that is not installed.
+// while the slot names a plug-in that is not installed. Entries that can never load are shown
+// disabled, with the reason as their tooltip.
 class PluginPicker : public NamedComboBox {
 public:
     explicit PluginPicker(QWidget* parent = nullptr);
@@ -28,7 +29,7 @@ public:
 
 private:
     std::string selection_;
-    std::vector<std::string> ids_;
+    std::vector<std::string> ids_; // and the reasons of the entries that cannot load
     bool built_ = false;
     int rebuilds_ = 0;
 };

@@ -83,6 +83,8 @@ inline constexpr Text omni{"Omni", "Omni"};
 inline constexpr Text emptyEntry{"— empty —", "— pusty —"};
 inline constexpr Text extInEntry{"external instrument", "instrument zewnętrzny"};
 inline constexpr Text pluginUnavailable{"Plug-in unavailable", "Wtyczka niedostępna"};
+// After a catalogue entry that can never load here; its reason is the tooltip.
+inline constexpr Text cannotLoadMark{" (unavailable)", " (niedostępna)"};
 inline constexpr Text allInputs{"All inputs", "Wszystkie wejścia"};
 inline constexpr Text disconnectedDevice{"Disconnected device", "Niepodłączone urządzenie"};
 inline constexpr Text doubleClickZero{"Double-click – 0 dB", "Dwuklik – 0 dB"};

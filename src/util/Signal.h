@@ -86,6 +86,13 @@ public:
         return true;
     }
 
+    // Sets and tells the listeners even when the value compares equal: for records that compare
+    // by identity alone while other fields changed.
+    void replace(T value) {
+        value_ = std::move(value);
+        changed.emit(value_);
+    }
+
     [[nodiscard]] Connection observe(typename Signal<T>::Slot slot) const {
         return changed.connect(std::move(slot));
     }

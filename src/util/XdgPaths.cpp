@@ -49,6 +49,14 @@ std::filesystem::path dataHome() {
     return fromEnv("XDG_DATA_HOME", home() / ".local" / "share");
 }
 
+std::filesystem::path cacheHome() {
+    return fromEnv("XDG_CACHE_HOME", home() / ".cache");
+}
+
+std::filesystem::path cacheFolder() {
+    return cacheHome() / "Tessiro";
+}
+
 std::filesystem::path applicationSupportFolder() {
     return dataHome() / "Tessiro";
 }

@@ -8,6 +8,10 @@ namespace tessiro {
 std::filesystem::path configHome();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path dataHome();
+// $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path cacheHome();
+// What Tessiro can rebuild at any time, such as its catalogue of plug-ins: cacheHome()/Tessiro.
+std::filesystem::path cacheFolder();
 // Where Tessiro keeps slot states and setups: dataHome()/Tessiro.
 std::filesystem::path applicationSupportFolder();
 // The user's music folder (XDG_MUSIC_DIR of user-dirs.dirs), else ~/Music.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -75,6 +76,26 @@ TEST_F(SlotRowUi, thePluginMenuListsTheCatalogueAndIsNotRebuiltByMeterUpdates) {
     Q_EMIT picker.activated(pianoIndex);
     EXPECT_EQ(h().slot(0).pluginID.get(), idOf(this->piano));
     EXPECT_EQ(picker.currentText(), "Acme: Piano");
+}
+
+TEST_F(SlotRowUi, anEntryThatCanNeverLoadIsListedDisabledWithItsReasonAsTooltip) {
+    auto old = component(0x4F4C4453, "Acme", "Old");
+    old.unavailableReason = "The plug-in needs the LV2 feature urn:old, which Tessiro does not "
+                            "offer";
+    plugins.addInstrument(old);
+    show();
+    PluginPicker& picker = *row(0).pluginPicker();
+    auto* items = qobject_cast<QStandardItemModel*>(picker.model());
+    ASSERT_TRUE(items);
+    const int at = picker.findData(QString::fromStdString(idOf(old)));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(picker.itemText(at), "Acme: Old (unavailable)");
+    EXPECT_EQ(picker.itemData(at, Qt::ToolTipRole).toString(),
+              QString::fromStdString(old.unavailableReason));
+    EXPECT_FALSE(items->item(at)->isEnabled());
+    const int usable = picker.findData(QString::fromStdString(idOf(piano)));
+    EXPECT_TRUE(items->item(usable)->isEnabled());
+    EXPECT_TRUE(picker.itemData(usable, Qt::ToolTipRole).isNull());
 }
 
 TEST_F(SlotRowUi, anUnpluggedSourceShowsAsDisconnectedUntilItIsBackAndListedByName) {

@@ -1,5 +1,6 @@
 #include "backends/lv2/Lv2Features.h"
 
+#include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2Worker.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/UridMap.h"
@@ -83,8 +84,7 @@ char* copyOf(const std::string& text) {
 Lv2Features::Lv2Features(const Block& block, Lv2Worker& worker, std::filesystem::path files)
     : sampleRate_(static_cast<float>(block.sampleRate)),
       maxFrames_(static_cast<std::int32_t>(block.maxFrames)),
-      // Unknown at creation: the engine's cycles are usually far shorter than the maximum.
-      nominalFrames_(static_cast<std::int32_t>(block.maxFrames)),
+      nominalFrames_(static_cast<std::int32_t>(block.nominalFrames)),
       sequenceBytes_(static_cast<std::int32_t>(block.sequenceBytes)), files_(std::move(files)) {
     UridMap& urids = UridMap::shared();
     const LV2_URID atomInt = urids.map(LV2_ATOM__Int);
@@ -100,6 +100,7 @@ Lv2Features::Lv2Features(const Block& block, Lv2Worker& worker, std::filesystem:
         option(LV2_BUF_SIZE__sequenceSize, atomInt, &sequenceBytes_, sizeof sequenceBytes_),
         LV2_Options_Option{LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
+    nominalOption_ = {options_[3], options_[5]};
     makePath_ = LV2_State_Make_Path{this, &Lv2Features::makePath};
     mapPath_ = LV2_State_Map_Path{this, &Lv2Features::abstractPath, &Lv2Features::absolutePath};
     freePath_ = LV2_State_Free_Path{this, &Lv2Features::freePath};
@@ -131,6 +132,11 @@ Lv2Features::Lv2Features(const Block& block, Lv2Worker& worker, std::filesystem:
     state_.push_back(nullptr);
 }
 
+const LV2_Options_Option* Lv2Features::setNominalFrames(std::uint32_t frames) {
+    nominalFrames_ = static_cast<std::int32_t>(frames);
+    return nominalOption_.data();
+}
+
 std::optional<std::string> Lv2Features::firstMissing(Lv2World& world, const LilvPlugin* plugin) {
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
     auto missing = firstNotIn(required, [](std::string_view uri) {
@@ -144,6 +150,10 @@ std::optional<std::string> Lv2Features::firstMissing(Lv2World& world, const Lilv
         firstNotIn(options, [](std::string_view uri) { return contains(offeredOptions, uri); });
     lilv_nodes_free(options);
     return missing;
+}
+
+std::string Lv2Features::missingText(const std::string& uri) {
+    return lv2Texts::missingFeature.str() + uri + lv2Texts::missingFeatureEnd.str();
 }
 
 char* Lv2Features::makePath(LV2_State_Make_Path_Handle handle, const char* path) {

@@ -24,6 +24,7 @@ public:
         double sampleRate;
         std::uint32_t maxFrames;
         std::uint32_t sequenceBytes;
+        std::uint32_t nominalFrames;
     };
     // `files` is where the plug-in may create files of its own (state:makePath).
     Lv2Features(const Block& block, Lv2Worker& worker, std::filesystem::path files);
@@ -35,9 +36,15 @@ public:
     // For lilv's state calls, which add their own path mapping and freeing.
     const LV2_Feature* const* forState() const { return state_.data(); }
 
+    // Must not overlap the instance's run(): the nominal block length from now on, and the
+    // options to hand to the plug-in's options interface to tell it so.
+    const LV2_Options_Option* setNominalFrames(std::uint32_t frames);
+
     // The first required feature or option of the plug-in that Tessiro does not offer, as
     // its URI; absent when everything it needs is there. Under the world's lock.
     static std::optional<std::string> firstMissing(Lv2World& world, const LilvPlugin* plugin);
+    // What the user reads when the feature `uri` is missing.
+    static std::string missingText(const std::string& uri);
 
 private:
     static char* makePath(LV2_State_Make_Path_Handle handle, const char* path);
@@ -51,6 +58,7 @@ private:
     std::int32_t nominalFrames_;
     std::int32_t sequenceBytes_;
     std::array<LV2_Options_Option, 6> options_;
+    std::array<LV2_Options_Option, 2> nominalOption_;
     std::filesystem::path files_;
     LV2_State_Make_Path makePath_;
     LV2_State_Map_Path mapPath_;

@@ -14,13 +14,16 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/worker/worker.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
+#include <optional>
 
 namespace tessiro {
 
@@ -40,6 +43,23 @@ std::filesystem::path filesFolder(const Lv2World& world, const std::string& plug
     return world.filesFolder() / hex;
 }
 
+// Why lilv could not instantiate the plug-in, when its library is the reason: lilv only logs
+// the loader's words.
+std::optional<std::string> libraryError(const LilvPlugin* plugin) {
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    char* path = library ? lilv_file_uri_parse(lilv_node_as_uri(library), nullptr) : nullptr;
+    if (!path) return std::nullopt;
+    std::optional<std::string> error;
+    if (void* opened = dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+        dlclose(opened);
+    } else {
+        const char* reason = dlerror();
+        error = lv2Texts::libraryNotOpened.str() + (reason ? reason : path);
+    }
+    lilv_free(path);
+    return error;
+}
+
 float clampToRange(float value, float minimum, float maximum) {
     if (!std::isnan(minimum)) value = std::max(value, minimum);
     if (!std::isnan(maximum)) value = std::min(value, maximum);
@@ -55,7 +75,7 @@ Lv2Instance::Lv2Instance(std::shared_ptr<Lv2World> world, const LilvPlugin* plug
 
 std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world,
                                                  const std::string& pluginUri, double sampleRate,
-                                                 std::string& error) {
+                                                 std::string& error, std::uint32_t nominalFrames) {
     // Declared before the lock: a half-built instance is freed once the lock is given back,
     // since its destructor takes the lock itself.
     std::unique_ptr<Lv2Instance> self;
@@ -70,7 +90,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
         return nullptr;
     }
     if (auto missing = Lv2Features::firstMissing(*world, plugin)) {
-        error = lv2Texts::missingFeature.str() + *missing + lv2Texts::missingFeatureEnd.str();
+        error = Lv2Features::missingText(*missing);
         return nullptr;
     }
     if (!(sampleRate > 0)) {
@@ -86,13 +106,14 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     LilvNode* safeRestore = lilv_new_uri(world->world(), LV2_STATE__threadSafeRestore);
     self->safeRestore_ = lilv_plugin_has_feature(plugin, safeRestore);
     lilv_node_free(safeRestore);
-    self->features_ =
-        std::make_unique<Lv2Features>(Lv2Features::Block{sampleRate, blockFrames, sequenceBytes},
-                                      self->worker_, filesFolder(*world, pluginUri));
+    self->features_ = std::make_unique<Lv2Features>(
+        Lv2Features::Block{sampleRate, blockFrames, sequenceBytes,
+                           std::clamp<std::uint32_t>(nominalFrames, 1, blockFrames)},
+        self->worker_, filesFolder(*world, pluginUri));
     self->instance_ =
         lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
     if (!self->instance_) {
-        error = pluginTexts::couldNotLoad.str();
+        error = libraryError(plugin).value_or(pluginTexts::couldNotLoad.str());
         return nullptr;
     }
     if (!self->connect(error)) return nullptr;
@@ -124,6 +145,7 @@ bool Lv2Instance::connect(std::string& error) {
     scratch_.reserve(count);
     patchParameters_ = lv2Patch::hasPatchParameters(world_->world(), plugin_);
     int messageRank = -1;
+    std::vector<const LilvPort*> audioOutputPorts;
 
     for (std::uint32_t i = 0; i < count; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
@@ -149,6 +171,7 @@ bool Lv2Instance::connect(std::string& error) {
                 notified_.push_back(std::nanf(""));
             }
         } else if (lilv_port_is_a(plugin_, port, nodes.audioPort)) {
+            if (!input) audioOutputPorts.push_back(port);
             buffer = input ? silence_.data() : audioOutputs_.emplace_back(blockFrames).data();
         } else if (lilv_port_is_a(plugin_, port, nodes.cvPort)) {
             buffer = input ? silence_.data() : scratch_.emplace_back(blockFrames).data();
@@ -186,10 +209,9 @@ bool Lv2Instance::connect(std::string& error) {
     outputMirror_ = std::make_unique<std::atomic<float>[]>(outputControls_.size());
     for (std::size_t k = 0; k < outputControls_.size(); ++k)
         outputMirror_[k].store(portValues_[outputControls_[k].index]);
-    if (!audioOutputs_.empty()) {
-        leftOutput_ = 0;
-        rightOutput_ = audioOutputs_.size() > 1 ? 1 : 0; // mono feeds both sides
-    }
+    outputMix_.setRoutes(
+        Lv2OutputMix::choose(Lv2OutputMix::describe(world_->world(), plugin_, audioOutputPorts),
+                             Lv2OutputMix::mainGroupOf(world_->world(), plugin_)));
     return true;
 }
 
@@ -215,6 +237,15 @@ void Lv2Instance::setMaximumFramesToRender(std::uint32_t frames) {
     // The plug-in was promised pieces of at most blockFrames; more is rendered in pieces.
     pieceFrames_.store(std::clamp<std::uint32_t>(frames, 1, blockFrames),
                        std::memory_order_release);
+}
+
+void Lv2Instance::setNominalFramesToRender(std::uint32_t frames) {
+    if (!instance_) return;
+    const LV2_Options_Option* changed =
+        features_->setNominalFrames(std::clamp<std::uint32_t>(frames, 1, blockFrames));
+    auto* options = static_cast<const LV2_Options_Interface*>(
+        lilv_instance_get_extension_data(instance_, LV2_OPTIONS__interface));
+    if (options && options->set) options->set(lilv_instance_get_handle(instance_), changed);
 }
 
 int Lv2Instance::outputBusCount() const {
@@ -337,15 +368,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
     for (std::size_t k = 0; k < outputControls_.size(); ++k)
         outputMirror_[k].store(portValues_[outputControls_[k].index], std::memory_order_relaxed);
 
-    const std::size_t bytes = std::size_t{frames} * sizeof(float);
-    if (leftOutput_ < 0) {
-        std::memset(left + offset, 0, bytes);
-        std::memset(right + offset, 0, bytes);
-        return;
-    }
-    std::memcpy(left + offset, audioOutputs_[static_cast<std::size_t>(leftOutput_)].data(), bytes);
-    std::memcpy(right + offset, audioOutputs_[static_cast<std::size_t>(rightOutput_)].data(),
-                bytes);
+    outputMix_.mix(audioOutputs_, offset, frames, left, right);
 }
 
 const void* Lv2Instance::portValue(const char* symbol, void* handle, uint32_t* size,

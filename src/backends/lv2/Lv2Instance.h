@@ -3,6 +3,7 @@
 #include "backends/lv2/AtomSequence.h"
 #include "backends/lv2/Lv2Features.h"
 #include "backends/lv2/Lv2Messages.h"
+#include "backends/lv2/Lv2OutputMix.h"
 #include "backends/lv2/Lv2Transport.h"
 #include "backends/lv2/Lv2Worker.h"
 #include "platform/PluginHost.h"
@@ -40,14 +41,19 @@ public:
     };
 
     // Any thread but the render thread; slow plug-ins take a while. On failure returns null
-    // and sets `error` to a text for the user.
+    // and sets `error` to a text for the user. `nominalFrames` is the usual cycle length the
+    // plug-in is told of (the maximum when unknown).
     static std::unique_ptr<Lv2Instance> create(std::shared_ptr<Lv2World> world,
                                                const std::string& pluginUri, double sampleRate,
-                                               std::string& error);
+                                               std::string& error,
+                                               std::uint32_t nominalFrames = blockFrames);
     // Main thread, once the render thread let go: deactivates and cleans up.
     ~Lv2Instance() override;
 
     void setMaximumFramesToRender(std::uint32_t frames) override;
+    // Tells a plug-in with the options interface at once; others saw the value they were
+    // created with.
+    void setNominalFramesToRender(std::uint32_t frames) override;
     int outputBusCount() const override;
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
@@ -152,8 +158,7 @@ private:
     std::vector<float> controlMirror_; // main thread's view of controls_, same order
     std::vector<float> silence_;
     std::vector<std::vector<float>> audioOutputs_;
-    int leftOutput_ = -1; // index into audioOutputs_
-    int rightOutput_ = -1;
+    Lv2OutputMix outputMix_;
     std::vector<std::unique_ptr<AtomSequence>> atomInputs_;
     std::vector<std::unique_ptr<AtomSequence>> atomOutputs_;
     AtomSequence* midiInput_ = nullptr;

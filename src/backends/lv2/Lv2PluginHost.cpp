@@ -1,7 +1,10 @@
 #include "backends/lv2/Lv2PluginHost.h"
 
 #include "backends/bridge/BridgeInstance.h"
+#include "backends/lv2/Lv2CatalogueCache.h"
+#include "backends/lv2/Lv2Features.h"
 #include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "platform/PluginTexts.h"
 #include "util/Fnv1a.h"
@@ -75,9 +78,16 @@ std::string bridgeBesideExecutable() {
 } // namespace
 
 Lv2PluginHost::Lv2PluginHost(const std::optional<std::string>& lv2Path,
-                             std::optional<std::string> bridgePath)
+                             std::optional<std::string> bridgePath,
+                             std::optional<std::filesystem::path> catalogueCache)
     : world_(std::make_shared<Lv2World>(lv2Path)), lv2Path_(lv2Path),
+      catalogueCache_(std::move(catalogueCache)),
       bridgePath_(bridgePath ? std::move(*bridgePath) : bridgeBesideExecutable()) {}
+
+void Lv2PluginHost::setUnavailableHandler(UnavailableHandler handler) {
+    std::lock_guard lock(unavailable_->mutex);
+    unavailable_->handler = std::move(handler);
+}
 
 void Lv2PluginHost::setFilesFolder(const std::string& folder) {
     std::lock_guard lock(world_->mutex());
@@ -93,21 +103,43 @@ std::vector<PluginComponent> Lv2PluginHost::instruments() {
     std::lock_guard lock(world_->mutex());
     LilvWorld* world = world_->world();
     const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
+    std::optional<Lv2CatalogueCache> cache;
+    if (catalogueCache_) cache.emplace(*catalogueCache_);
     std::vector<PluginComponent> result;
     LILV_FOREACH(plugins, i, plugins) {
         const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
-        if (!lilv_plugin_verify(plugin) || !isInstrument(world, world_->nodes(), plugin)) continue;
+        const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        // Everything but the signature reads the plug-in's own description: the slow part.
+        std::string signature = cache ? Lv2CatalogueCache::signatureOf(plugin) : std::string();
+        const Lv2CatalogueCache::Entry* known = cache ? cache->find(uri, signature) : nullptr;
+        Lv2CatalogueCache::Entry learnt;
+        if (!known) {
+            learnt.signature = std::move(signature);
+            learnt.listed =
+                lilv_plugin_verify(plugin) && isInstrument(world, world_->nodes(), plugin);
+            if (learnt.listed) {
+                learnt.name = Node{lilv_plugin_get_name(plugin)}.text();
+                learnt.maker = makerOf(world, world_->nodes(), plugin);
+                learnt.missingFeature = Lv2Features::firstMissing(*world_, plugin).value_or("");
+            }
+            if (cache) cache->put(uri, learnt);
+            known = &learnt;
+        }
+        if (!known->listed) continue;
         PluginComponent component;
-        component.uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
-        component.name = Node{lilv_plugin_get_name(plugin)}.text();
-        if (component.name.empty()) component.name = component.uri;
-        component.manufacturerName = makerOf(world, world_->nodes(), plugin);
+        component.uri = uri;
+        component.name = known->name.empty() ? uri : known->name;
+        component.manufacturerName = known->maker;
         component.type = instrumentType;
         component.subtype = fnv1a32(component.uri);
         component.manufacturer = fnv1a32(component.manufacturerName);
         component.sandboxSafe = true;
+        if (!known->missingFeature.empty()) {
+            component.unavailableReason = Lv2Features::missingText(known->missingFeature);
+        }
         result.push_back(std::move(component));
     }
+    if (cache) cache->save();
     return result;
 }
 
@@ -117,6 +149,7 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
     Job job;
     BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate};
     job.thread = std::thread([world = world_, uri = component.uri, sampleRate, outOfProcess,
+                              nominalFrames = nominalFrames_, unavailable = unavailable_,
                               launch = std::move(launch), completion = std::move(completion),
                               done = job.done]() mutable {
         std::unique_ptr<PluginInstance> instance;
@@ -125,7 +158,12 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
             if (outOfProcess) {
                 instance = BridgeInstance::create(std::move(launch), error);
             } else {
-                instance = Lv2Instance::create(world, uri, sampleRate, error);
+                instance = Lv2Instance::create(world, uri, sampleRate, error, nominalFrames);
+                // A library that cannot be opened now never will in this run.
+                if (!instance && error.starts_with(lv2Texts::libraryNotOpened.str())) {
+                    std::lock_guard lock(unavailable->mutex);
+                    if (unavailable->handler) unavailable->handler(uri, error);
+                }
             }
         } catch (const std::exception&) {
             instance.reset();

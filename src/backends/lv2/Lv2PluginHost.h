@@ -3,7 +3,9 @@
 #include "platform/PluginHost.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,12 +23,16 @@ public:
 
     // Main thread. Scans the bundles on LV2_PATH (or on `lv2Path` when given). Out-of-process
     // instances run in `bridgePath`, by default the tessiro-bridge beside this executable.
+    // With `catalogueCache`, what instruments() learns is kept there for the next start.
     explicit Lv2PluginHost(const std::optional<std::string>& lv2Path = std::nullopt,
-                           std::optional<std::string> bridgePath = std::nullopt);
+                           std::optional<std::string> bridgePath = std::nullopt,
+                           std::optional<std::filesystem::path> catalogueCache = std::nullopt);
     // Waits for instantiations still under way.
     ~Lv2PluginHost() override;
 
     std::vector<PluginComponent> instruments() override;
+    void setUnavailableHandler(UnavailableHandler handler) override;
+    void setNominalFramesToRender(std::uint32_t frames) override { nominalFrames_ = frames; }
     void instantiate(const PluginComponent& component, bool outOfProcess, double sampleRate,
                      Completion completion) override;
 
@@ -43,8 +49,16 @@ private:
 
     std::shared_ptr<Lv2World> world_;
     std::optional<std::string> lv2Path_;
+    std::optional<std::filesystem::path> catalogueCache_;
     std::string bridgePath_;
     std::vector<Job> jobs_;
+    std::uint32_t nominalFrames_ = maximumFramesToRender;
+    // Shared with the jobs, which tell it from their threads.
+    struct Unavailable {
+        std::mutex mutex;
+        UnavailableHandler handler;
+    };
+    std::shared_ptr<Unavailable> unavailable_ = std::make_shared<Unavailable>();
 };
 
 } // namespace tessiro

@@ -67,6 +67,14 @@ public:
     void instantiate(const PluginComponent& component, bool outOfProcess, double sampleRate,
                      Completion completion) override;
 
+    void setUnavailableHandler(UnavailableHandler handler) override {
+        unavailable_ = std::move(handler);
+    }
+    // As a real host does from its worker thread once a plug-in's library fails to open.
+    void tellUnavailable(const std::string& uri, const std::string& reason) {
+        if (unavailable_) unavailable_(uri, reason);
+    }
+
     // Every instantiate() call, in order.
     struct Request {
         PluginComponent component;
@@ -105,6 +113,7 @@ private:
     std::vector<Request> requests_;
     std::deque<Held> pending_;
     std::shared_ptr<SimInstrument::Registry> registry_;
+    UnavailableHandler unavailable_;
 };
 
 } // namespace tessiro

@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tessiro;
@@ -41,6 +42,8 @@ TEST_P(HostJackTransport, theTestSynthHearsTempoPlayAndStopAsTheClockCountsThem)
 
     // Connected while stopped: the tempo and a stationary position.
     ASSERT_TRUE(loop().waitUntil([&] { return seen("seen_positions") >= 1; }));
+    // The JACK period is the plug-in's nominal block length, up to the largest block.
+    EXPECT_EQ(seen("seen_nominal"), float(std::min(frames, maximumFramesToRender)));
     EXPECT_EQ(seen("seen_tempo"), 120.0f);
     EXPECT_EQ(seen("seen_tempo_port"), 120.0f);
     EXPECT_EQ(seen("seen_speed"), 0.0f);

@@ -1,10 +1,16 @@
 #include "integration/lv2/Lv2TestSupport.h"
 
+#include "support/TempFolder.h"
+#include "util/AtomicFile.h"
 #include "util/Fnv1a.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <utility>
 
 using namespace tessiro;
 using namespace tessiro::test;
@@ -80,4 +86,103 @@ TEST(Lv2Catalogue, listsOnlyInstrumentsAndTheirSubclasses) {
           "urn:tessiro:fixture:generator"}) {
         EXPECT_FALSE(find(list, other)) << other;
     }
+}
+
+TEST(Lv2Catalogue, marksWhatNeedsAFeatureWeDoNotOfferWithTheReasonAndListsItAllTheSame) {
+    auto list = sharedHost().instruments();
+    const PluginComponent* needsFeature = find(list, "urn:tessiro:fixture:needs-feature");
+    const PluginComponent* needsOption = find(list, "urn:tessiro:fixture:needs-option");
+    ASSERT_TRUE(needsFeature);
+    ASSERT_TRUE(needsOption);
+    EXPECT_EQ(needsFeature->unavailableReason,
+              "The plug-in needs the LV2 feature urn:tessiro:fixture:unobtainable-feature, which "
+              "Tessiro does not offer");
+    EXPECT_EQ(needsOption->unavailableReason,
+              "The plug-in needs the LV2 feature urn:tessiro:fixture:unobtainable-option, which "
+              "Tessiro does not offer");
+    for (const char* usable : {testSynthUri, ePianoUri, mainGroupUri, brokenLibraryUri}) {
+        const PluginComponent* found = find(list, usable);
+        ASSERT_TRUE(found) << usable;
+        EXPECT_EQ(found->unavailableReason, "") << usable;
+    }
+}
+
+TEST(Lv2Catalogue, aLibraryThatCannotBeOpenedGivesTheLoadersReasonAndIsToldUnavailable) {
+    Lv2PluginHost host(testLv2Path());
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> told;
+    host.setUnavailableHandler([&](std::string uri, std::string reason) {
+        std::lock_guard guard(mutex);
+        told.emplace_back(std::move(uri), std::move(reason));
+    });
+    Created created = instantiate(host, brokenLibraryUri);
+    EXPECT_FALSE(created.instance);
+    ASSERT_TRUE(created.error);
+    EXPECT_TRUE(created.error->starts_with("The plug-in's library cannot be opened: "))
+        << *created.error;
+    EXPECT_NE(created.error->find("undefined symbol: tessiro_fixture_symbol_nobody_defines"),
+              std::string::npos)
+        << *created.error;
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, brokenLibraryUri);
+    EXPECT_EQ(told[0].second, *created.error);
+}
+
+TEST(Lv2Catalogue, aCacheGivesTheSameCatalogueAndIsReadAgainOnlyWhileTheBundlesAreUnchanged) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "bundles");
+    std::filesystem::copy(std::filesystem::path(TESSIRO_TEST_LV2_DIR) / "catalogue-cases.lv2",
+                          folder / "bundles" / "catalogue-cases.lv2",
+                          std::filesystem::copy_options::recursive);
+    // Fixed times: some file systems settle a fresh copy's times a moment after it was made.
+    const auto bundle = folder / "bundles" / "catalogue-cases.lv2";
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& file : std::filesystem::directory_iterator(bundle))
+        std::filesystem::last_write_time(file.path(), settled);
+    const std::string path = (folder / "bundles").string() + ":" + TESSIRO_LV2_DIR;
+    const auto cacheFile = folder / "cache" / "lv2-catalogue.json";
+    auto same = [](const std::vector<PluginComponent>& a, const std::vector<PluginComponent>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].uri != b[i].uri || a[i].name != b[i].name || a[i].subtype != b[i].subtype ||
+                a[i].manufacturerName != b[i].manufacturerName ||
+                a[i].manufacturer != b[i].manufacturer ||
+                a[i].unavailableReason != b[i].unavailableReason) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    const auto uncached = Lv2PluginHost(path).instruments();
+    const auto cold = Lv2PluginHost(path, std::nullopt, cacheFile).instruments();
+    ASSERT_TRUE(std::filesystem::exists(cacheFile));
+    const auto warm = Lv2PluginHost(path, std::nullopt, cacheFile).instruments();
+    EXPECT_TRUE(same(uncached, cold));
+    EXPECT_TRUE(same(uncached, warm));
+
+    // What a warm start shows comes from the cache: an entry changed there is believed while
+    // the bundle's files stay as they were...
+    auto text = readWholeFile(cacheFile);
+    ASSERT_TRUE(text);
+    std::string json(text->begin(), text->end());
+    const std::string real = "\"Project Maker\"";
+    auto at = json.find(real);
+    ASSERT_NE(at, std::string::npos);
+    json.replace(at, real.size(), "\"Cached Maker\"");
+    ASSERT_TRUE(writeFileAtomically(cacheFile, json));
+    auto named = [&](const char* uri) {
+        auto list = Lv2PluginHost(path, std::nullopt, cacheFile).instruments();
+        const PluginComponent* found = find(list, uri);
+        return found ? found->name : std::string();
+    };
+    EXPECT_EQ(named("urn:tessiro:fixture:project-maker"), "Cached Maker");
+    // ... and a bundle file with another modification time is read again.
+    std::filesystem::last_write_time(bundle / "cases.ttl", settled + std::chrono::seconds(5));
+    EXPECT_EQ(named("urn:tessiro:fixture:project-maker"), "Project Maker");
+
+    // A damaged cache is no cache.
+    ASSERT_TRUE(writeFileAtomically(cacheFile, std::string("{\"plugins\": {\"x\": 5")));
+    EXPECT_TRUE(same(uncached, Lv2PluginHost(path, std::nullopt, cacheFile).instruments()));
 }

@@ -21,7 +21,7 @@ TEST(Lv2Failure, aPlugInThatCannotBeServedFailsOnceOnAWorkerThreadWithAClearText
         {"urn:tessiro:fixture:needs-option",
          "The plug-in needs the LV2 feature urn:tessiro:fixture:unobtainable-option, which "
          "Tessiro does not offer"},
-        {"urn:tessiro:fixture:missing-binary", "Couldn't load"},
+        {"urn:tessiro:fixture:missing-binary", "The plug-in's library cannot be opened: "},
         {"urn:tessiro:fixture:not-installed", "Plug-in not available on this computer"},
     };
     for (bool outOfProcess : {false, true})
@@ -47,7 +47,14 @@ TEST(Lv2Failure, aPlugInThatCannotBeServedFailsOnceOnAWorkerThreadWithAClearText
             ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10),
                                       [&] { return created.completions > 0; }));
             EXPECT_FALSE(created.instance);
-            EXPECT_EQ(created.error, c.error);
+            ASSERT_TRUE(created.error);
+            // A library's reason ends in the loader's own words, which name its path.
+            if (c.error.ends_with(": ")) {
+                EXPECT_TRUE(created.error->starts_with(c.error)) << *created.error;
+                EXPECT_NE(created.error->find("missing.so"), std::string::npos);
+            } else {
+                EXPECT_EQ(created.error, c.error);
+            }
             EXPECT_NE(completedOn, std::this_thread::get_id());
         }
 }

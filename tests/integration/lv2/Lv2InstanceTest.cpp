@@ -129,3 +129,22 @@ TEST(Lv2Instance, runsScheduledWorkAndFeedsAMonoOutputToBothSides) {
     instance.reset();
     setDiagnosticSinkForTesting({});
 }
+
+TEST(Lv2Instance, isToldTheUsualCycleAsNominalBlockLengthAtCreationAndWhenItChanges) {
+    Lv2PluginHost host(testLv2Path());
+    host.setNominalFramesToRender(256);
+    Created created = instantiate(host, testSynthUri);
+    ASSERT_TRUE(created.instance);
+    auto& instance = static_cast<Lv2Instance&>(*created.instance);
+    auto seen = [&] {
+        std::vector<float> left(64), right(64);
+        instance.render(64, left.data(), right.data());
+        return instance.outputValue("seen_nominal");
+    };
+    EXPECT_EQ(seen(), 256.0f);
+    // Through the options interface; the maximum stays the ceiling.
+    instance.setNominalFramesToRender(1024);
+    EXPECT_EQ(seen(), 1024.0f);
+    instance.setNominalFramesToRender(10000);
+    EXPECT_EQ(seen(), 4096.0f);
+}

@@ -8,7 +8,7 @@ using namespace tessiro::test;
 
 TEST(Lv2Realtime, renderingAndDeliveringMidiNeverAllocate) {
     if (!AllocationGuard::countsMalloc()) GTEST_SKIP() << "allocations are not counted here";
-    for (const char* uri : {testSynthUri, ePianoUri, workerProbeUri}) {
+    for (const char* uri : {testSynthUri, ePianoUri, workerProbeUri, multiOutUri}) {
         SCOPED_TRACE(uri);
         auto instance = createInstance(uri);
         ASSERT_TRUE(instance);

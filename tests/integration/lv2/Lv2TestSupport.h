@@ -24,6 +24,11 @@ inline constexpr const char* eventProbeUri = "urn:tessiro:fixture:event-probe";
 inline constexpr const char* crasherUri = "urn:tessiro:test-crasher";
 inline constexpr int crashNote = 61;
 inline constexpr int hangNote = 62;
+// Each audio output a constant of its own, a power of two over 64 (lv2:index k + 1 holds
+// 2^k / 64): the main group is its last two outputs, or none and six outputs to mix down.
+inline constexpr const char* mainGroupUri = "urn:tessiro:test-main-group";
+inline constexpr const char* multiOutUri = "urn:tessiro:test-multi-out";
+inline constexpr const char* brokenLibraryUri = "urn:tessiro:fixture:broken-library";
 // Loads only in its own process.
 inline constexpr const char* lonerUri = "urn:tessiro:test-loner";
 

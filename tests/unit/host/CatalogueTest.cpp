@@ -60,3 +60,32 @@ TEST_F(CatalogueTest, theSandboxIsDecidedByThePresenceOfTheVariablesEvenWhenEmpt
     EXPECT_TRUE(tessiro::Catalogue::decideSandboxed(nullptr, "org.example.App"));
     EXPECT_FALSE(tessiro::Catalogue::decideSandboxed(nullptr, nullptr));
 }
+
+TEST_F(CatalogueTest, entriesThatCanNeverLoadStayListedInOrderButOutOfTheUsableCount) {
+    auto oldSynth = component(0x4F4C4453, "Acme", "Old Synth");
+    oldSynth.unavailableReason = "The plug-in needs the LV2 feature urn:old, which Tessiro does "
+                                 "not offer";
+    plugins.addInstrument(oldSynth);
+
+    auto& h = make();
+    std::vector<std::string> names;
+    for (const auto& p : h.plugins.get())
+        names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Acme: Old Synth", "Acme: Organ", "Acme: Piano"}));
+    EXPECT_EQ(h.plugins.get()[0].unavailableReason, oldSynth.unavailableReason);
+    EXPECT_TRUE(h.plugins.get()[1].unavailableReason.empty());
+    EXPECT_TRUE(logged("Znaleziono 2 instrumentów LV2"));
+    EXPECT_TRUE(logged("  niedostępna: Acme: Old Synth – " + oldSynth.unavailableReason));
+
+    // A library that fails to open is learnt when loading: the entry turns unavailable, and
+    // the views hear of it even though the entry's identifier stays the same.
+    int told = 0;
+    auto watch = h.plugins.observe([&](const auto&) { ++told; });
+    plugins.tellUnavailable(piano.uri, "The plug-in's library cannot be opened: undefined symbol");
+    plugins.tellUnavailable("urn:test:not-listed", "whatever");
+    loop.runPending();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(h.plugins.get()[2].unavailableReason,
+              "The plug-in's library cannot be opened: undefined symbol");
+    EXPECT_EQ(h.plugins.get()[2].name, "Acme: Piano");
+}

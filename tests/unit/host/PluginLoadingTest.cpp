@@ -81,6 +81,20 @@ TEST_F(PluginLoadingTest, failingEverywhereShowsTheErrorOrAGenericText) {
     EXPECT_TRUE(logged("Slot 1: błąd ładowania Bundle is damaged"));
 }
 
+TEST_F(PluginLoadingTest, theInProcessReasonStaysBesideTheOutOfProcessOneInStatusAndLine) {
+    auto soSynth = component(0x534F5359, "Acme", "So");
+    auto behaviour = SimPluginBehaviour::failingEverywhere("library: undefined symbol: x");
+    behaviour.outOfProcessError = "The bridge gave up";
+    plugins.addInstrument(soSynth, behaviour);
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(soSynth));
+    startAndLoad();
+    EXPECT_EQ(h.slot(0).status.get(),
+              SlotStatus::failed("library: undefined symbol: x – The bridge gave up"));
+    EXPECT_TRUE(logged("Slot 1: w procesie się nie udało, próba poza procesem…"));
+    EXPECT_TRUE(logged("Slot 1: błąd ładowania library: undefined symbol: x – The bridge gave up"));
+}
+
 TEST_F(PluginLoadingTest, inASandboxAPluginThatIsNotSandboxSafeGoesOutOfProcessAtOnce) {
     auto unsafe = component(0x554E5346, "Acme", "Unsafe");
     unsafe.sandboxSafe = false;
