@@ -42,15 +42,15 @@ snapshot() {
     done
 }
 
-# CPU-s/s per thread between two snapshots, summed per thread name, and the total.
+# CPU-s/s per thread (name, pid/tid) between two snapshots, and the total.
 report() {
     local label=$1 before=$2 after=$3
     echo "== $label"
     join -j 1 <(awk '{print $1"/"$2, $3, $4}' "$before" | sort) \
         <(awk '{print $1"/"$2, $4}' "$after" | sort) |
-        awk -v t="$tick" -v w="$window" '{ cpu[$2] += ($4 - $3) / t / w; total += ($4 - $3) / t / w }
-            END { for (n in cpu) printf "   %-24s %.4f\n", n, cpu[n]; printf "   %-24s %.4f\n", "TOTAL", total }' |
-        sort -k2 -r -n
+        awk -v t="$tick" -v w="$window" '{ k = $2 " " $1; cpu[k] += ($4 - $3) / t / w; total += ($4 - $3) / t / w }
+            END { for (n in cpu) printf "   %-36s %.4f\n", n, cpu[n]; printf "   %-36s %.4f\n", "TOTAL", total }' |
+        sort -k3 -r -n
 }
 
 measure() {
