@@ -1,7 +1,8 @@
 // The engine's own cost of one 64-frame cycle with eight attached slots, as a fraction of the
 // cycle's period at 48 kHz. The instruments write a constant, so plug-in work is left out;
 // what remains is the plan, the router call, the gain stages, the taps, the sum and the master.
-// With argument 1 the load monitor's timing wraps each cycle, as the audio backend does.
+// With "timed" 1 the load monitor's timing wraps each cycle, as the audio backend does; with
+// "taps" 0 no tap copies its blocks, as while nothing records; "frames" sets the cycle length.
 #include "audio/AudioEngine.h"
 #include "backends/posix/SystemClock.h"
 #include "backends/sim/SimAudioSystem.h"
@@ -21,7 +22,7 @@ using namespace tessiro;
 namespace {
 
 void engineCycle(benchmark::State& state) {
-    constexpr std::uint32_t frames = 64;
+    const auto frames = static_cast<std::uint32_t>(state.range(2));
     constexpr double rate = 48000;
     SimClock clock;
     SimAudioSystem audio(&clock);
@@ -34,6 +35,7 @@ void engineCycle(benchmark::State& state) {
         engine.setGainDb(slot, -3.f * float(slot)); // gain stages do real work
     }
     engine.setMasterVolume(0.8f);
+    if (state.range(1) == 0) engine.setTappedStreams(0);
     std::string error;
     if (!engine.start(error)) {
         state.SkipWithError(error.c_str());
@@ -81,5 +83,11 @@ void engineCycle(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(engineCycle)->ArgName("timed")->Arg(0)->Arg(1);
+BENCHMARK(engineCycle)
+    ->ArgNames({"timed", "taps", "frames"})
+    ->Args({0, 1, 64})
+    ->Args({1, 1, 64})
+    ->Args({0, 0, 64})
+    ->Args({0, 0, 256})
+    ->Args({0, 1, 256});
 BENCHMARK_MAIN();

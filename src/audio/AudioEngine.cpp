@@ -2,6 +2,7 @@
 
 #include "audio/FlushDenormals.h"
 #include "audio/GainStage.h"
+#include "audio/MixKernels.h"
 #include "audio/RenderPlan.h"
 #include "audio/SlotRenderState.h"
 #include "audio/TailMixer.h"
@@ -28,7 +29,6 @@ constexpr std::uint32_t blockFrames = AudioEngine::tapBlockFrames;
 // Room for four of the largest blocks, and for a few hundred of the smallest.
 constexpr std::uint32_t tapRingFrames = 4 * blockFrames;
 constexpr std::size_t tapRingBlocks = 1024;
-constexpr auto tapPollInterval = std::chrono::milliseconds(2);
 constexpr auto pauseWaitStep = std::chrono::microseconds(200);
 constexpr auto pauseWaitLimit = std::chrono::seconds(2);
 // How long a slot lent between cycles waits for its turn beyond a few periods, before the
@@ -45,8 +45,9 @@ bool validSlot(int slot) {
 struct AudioEngine::Impl {
     Impl(AudioSystem& audioSystem, MidiRouter& midiRouter, double rate, TapHandler tapHandler)
         : audio(audioSystem), router(midiRouter), sampleRate(rate), taps(std::move(tapHandler)),
-          sumLeft(blockFrames), sumRight(blockFrames), sumTap(tapRingFrames, tapRingBlocks),
-          tails(blockFrames, rate) {
+          sumLeft(blockFrames), sumRight(blockFrames), scratchLeft(blockFrames),
+          scratchRight(blockFrames), tailLeft(blockFrames), tailRight(blockFrames),
+          sumTap(tapRingFrames, tapRingBlocks), tails(blockFrames, rate) {
         for (auto& s : slots)
             s = std::make_unique<SlotRenderState>(blockFrames, tapRingFrames, tapRingBlocks);
     }
@@ -55,6 +56,11 @@ struct AudioEngine::Impl {
                      std::uint32_t frames) noexcept;
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
                     bool paused) noexcept;
+    // Adds the slot's tails to its block (for its meter and taps) and to the sum.
+    void mixTails(const RenderPlan* current, SlotRenderState& state, std::size_t slot,
+                  std::uint32_t frames) noexcept;
+    // Sums the slots of the plan that played this block again, leaving out any silenced since.
+    void resum(const RenderPlan* current, std::size_t upTo, std::uint32_t frames) noexcept;
     void tapLoop();
     bool drainTaps();
     // Returns once a cycle under way has ended; false, with the line written, when it does not
@@ -75,11 +81,14 @@ struct AudioEngine::Impl {
     std::array<std::uint64_t, slotCount> invalidBlocksSeen{};
     std::thread tapThread;
     std::atomic<bool> tapStopping{false};
+    // Counts the cycles that tapped something; the tap thread sleeps on it while it stays put.
+    std::atomic<std::uint32_t> tapSignal{0};
 
     // Shared with the render thread.
     RealtimeSnapshot<RenderPlan> plan;
     std::array<std::unique_ptr<SlotRenderState>, slotCount> slots;
     std::atomic<float> masterVolume{1};
+    std::atomic<std::uint32_t> tappedStreams{allTaps};
     std::array<std::atomic<RenderObserver*>, maximumRenderObservers> observers{};
     // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
     std::atomic<std::uint64_t> renderEpoch{0};
@@ -87,7 +96,11 @@ struct AudioEngine::Impl {
 
     // Render thread only (the sum tap is read by the tap thread).
     float appliedMaster = 1;
+    std::uint32_t tapping = 0; // the streams tapped this cycle
+    bool tappedThisCycle = false;
     std::vector<float> sumLeft, sumRight;
+    std::vector<float> scratchLeft, scratchRight; // for an output the system does not give
+    std::vector<float> tailLeft, tailRight;       // the tails of one slot, for one block
     TapRing sumTap;
     TailMixer tails; // its ended marks are read by the main thread
 };
@@ -107,6 +120,8 @@ bool AudioEngine::start(std::string& error) {
     impl_->tapThread = std::thread([this] { impl_->tapLoop(); });
     if (!impl_->audio.start(*this, error)) {
         impl_->tapStopping.store(true, std::memory_order_release);
+        impl_->tapSignal.fetch_add(1, std::memory_order_release);
+        impl_->tapSignal.notify_one();
         impl_->tapThread.join();
         return false;
     }
@@ -119,6 +134,8 @@ std::string AudioEngine::stop() {
     std::string failure = impl_->audio.stop();
     // The render thread is gone: the tap thread delivers what is left and ends.
     impl_->tapStopping.store(true, std::memory_order_release);
+    impl_->tapSignal.fetch_add(1, std::memory_order_release);
+    impl_->tapSignal.notify_one();
     impl_->tapThread.join();
     impl_->running = false;
     collect();
@@ -235,6 +252,16 @@ bool AudioEngine::takeInvalidOutput(int slot) {
     const bool more = now != seen;
     seen = now;
     return more;
+}
+
+float AudioEngine::takePeak(int slot) {
+    if (!validSlot(slot)) return 0;
+    return peakFromBits(
+        impl_->slots[std::size_t(slot)]->peakBits.exchange(0, std::memory_order_relaxed));
+}
+
+void AudioEngine::setTappedStreams(std::uint32_t streams) {
+    impl_->tappedStreams.store(streams & allTaps, std::memory_order_release);
 }
 
 bool AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
@@ -384,6 +411,8 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         slot->lent = !slot->handover.takeBack();
         if (!slot->lent && slot->pauseDepth.load() > 0) slot->handover.countMissed();
     }
+    d.tapping = d.tappedStreams.load(std::memory_order_acquire);
+    d.tappedThisCycle = false;
     d.router.process(cycle);
     for (std::uint32_t done = 0; done < cycle.frames;) {
         std::uint32_t frames = std::min(blockFrames, cycle.frames - done);
@@ -396,6 +425,11 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
     const double rate = cycle.sampleRate > 0 ? cycle.sampleRate : d.sampleRate;
     d.periodNanoseconds.store(std::int64_t(cycle.frames / rate * 1e9), std::memory_order_relaxed);
     d.plan.release();
+    if (d.tappedThisCycle) {
+        // Release: the blocks pushed above are published before the tap thread wakes for them.
+        d.tapSignal.fetch_add(1, std::memory_order_release);
+        d.tapSignal.notify_one();
+    }
     for (auto& entry : d.observers) {
         if (RenderObserver* observer = entry.load()) observer->didRender(cycle);
     }
@@ -435,27 +469,60 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             std::fill_n(state.right.begin(), frames, 0.f);
         } else {
             renderSlot(state, entry, frames, paused[i]);
+            if (state.invalidThisBlock) resum(current, i, frames);
         }
-        if (ringing) tails.mixInto(*current, i, state.left.data(), state.right.data(), frames);
-        state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            sumLeft[f] += state.left[f];
-            sumRight[f] += state.right[f];
+        if (ringing) mixTails(current, state, i, frames);
+        if (tapping & (1u << i)) {
+            state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
+            tappedThisCycle = true;
         }
     }
-    // Finite slots may still sum beyond the largest float: what reaches the output never does.
-    if (!allFinite(sumLeft.data(), sumRight.data(), frames)) {
-        std::fill_n(sumLeft.begin(), frames, 0.f);
-        std::fill_n(sumRight.begin(), frames, 0.f);
-    }
-    sumTap.push(sumLeft.data(), sumRight.data(), frames, sampleTime, hostTime);
 
     float master = masterVolume.load(std::memory_order_acquire);
-    applyGain(sumLeft.data(), frames, appliedMaster, master);
-    applyGain(sumRight.data(), frames, appliedMaster, master);
+    float* outLeft = cycle.output[0] ? cycle.output[0] + offset : scratchLeft.data();
+    float* outRight = cycle.output[1] ? cycle.output[1] + offset : scratchRight.data();
+    std::uint32_t sumPeak = masterInto(outLeft, outRight, sumLeft.data(), sumRight.data(), frames,
+                                       appliedMaster, master);
     appliedMaster = master;
-    if (cycle.output[0]) std::copy_n(sumLeft.begin(), frames, cycle.output[0] + offset);
-    if (cycle.output[1]) std::copy_n(sumRight.begin(), frames, cycle.output[1] + offset);
+    // Finite slots may still sum beyond the largest float: what reaches the output never does.
+    if (sumPeak >= nonFinitePeakBits) {
+        std::fill_n(sumLeft.begin(), frames, 0.f);
+        std::fill_n(sumRight.begin(), frames, 0.f);
+        std::fill_n(outLeft, frames, 0.f);
+        std::fill_n(outRight, frames, 0.f);
+    }
+    if (tapping & (1u << TapBlock::sumStream)) {
+        sumTap.push(sumLeft.data(), sumRight.data(), frames, sampleTime, hostTime);
+        tappedThisCycle = true;
+    }
+}
+
+// Render thread: never blocks or allocates.
+void AudioEngine::Impl::mixTails(const RenderPlan* current, SlotRenderState& state,
+                                 std::size_t slot, std::uint32_t frames) noexcept {
+    std::fill_n(tailLeft.begin(), frames, 0.f);
+    std::fill_n(tailRight.begin(), frames, 0.f);
+    tails.mixInto(*current, slot, tailLeft.data(), tailRight.data(), frames);
+    addInto(sumLeft.data(), sumRight.data(), tailLeft.data(), tailRight.data(), frames);
+    addInto(state.left.data(), state.right.data(), tailLeft.data(), tailRight.data(), frames);
+    // The meter shows what the slot sounds, its tail included: at unity gain the block stays as
+    // it is and only its peak is read (into the emptied tail buffers).
+    std::fill_n(tailLeft.begin(), frames, 0.f);
+    std::fill_n(tailRight.begin(), frames, 0.f);
+    raisePeak(state.peakBits, mixSlotInto(tailLeft.data(), tailRight.data(), state.left.data(),
+                                          state.right.data(), frames, 1.f, 1.f));
+}
+
+// Render thread: never blocks or allocates.
+void AudioEngine::Impl::resum(const RenderPlan* current, std::size_t upTo,
+                              std::uint32_t frames) noexcept {
+    std::fill_n(sumLeft.begin(), frames, 0.f);
+    std::fill_n(sumRight.begin(), frames, 0.f);
+    for (std::size_t i = 0; i < upTo; ++i) {
+        if (current->slots[i].source || tails.ringsInto(*current, i))
+            addInto(sumLeft.data(), sumRight.data(), slots[i]->left.data(), slots[i]->right.data(),
+                    frames);
+    }
 }
 
 // Render thread: never blocks or allocates.
@@ -482,24 +549,31 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
             done += n;
         }
     }
-    applyGain(state.left.data(), frames, state.appliedGain, target);
-    applyGain(state.right.data(), frames, state.appliedGain, target);
+    // Gain, sum and peak in one pass over the block while it is in cache.
+    std::uint32_t peak = mixSlotInto(sumLeft.data(), sumRight.data(), state.left.data(),
+                                     state.right.data(), frames, state.appliedGain, target);
     state.appliedGain = target;
-    if (!allFinite(state.left.data(), state.right.data(), frames)) {
-        // One broken plug-in must not silence or deafen the others: it alone is dropped.
+    state.invalidThisBlock = peak >= nonFinitePeakBits;
+    if (state.invalidThisBlock) {
+        // One broken plug-in must not silence or deafen the others: it alone is dropped (and
+        // the sum built again without it).
         std::fill_n(state.left.begin(), frames, 0.f);
         std::fill_n(state.right.begin(), frames, 0.f);
         state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
+    raisePeak(state.peakBits, peak);
 }
 
 void AudioEngine::Impl::tapLoop() {
     for (;;) {
+        // Read before draining: a cycle that taps after this wakes the wait below at once.
+        std::uint32_t signal = tapSignal.load(std::memory_order_acquire);
         // Read before draining: once stopping is seen, one pass that finds nothing ends it.
         bool stopping = tapStopping.load(std::memory_order_acquire);
         bool delivered = drainTaps();
         if (stopping && !delivered) return;
-        if (!delivered) std::this_thread::sleep_for(tapPollInterval);
+        if (!delivered) tapSignal.wait(signal, std::memory_order_acquire);
     }
 }
 

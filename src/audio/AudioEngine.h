@@ -96,6 +96,13 @@ public:
     // Frees retired plans and instances the render thread has let go of.
     void collect();
 
+    // Main thread: the largest magnitude the slot played (after its gain) since the last call.
+    float takePeak(int slot);
+    // Main thread: which taps copy their blocks, one bit per stream (1 << stream); all of them
+    // from the start. A tap costs a copy every cycle, so keep on only those something reads.
+    void setTappedStreams(std::uint32_t streams);
+    static constexpr std::uint32_t allTaps = (1u << (TapBlock::sumStream + 1)) - 1;
+
     // Main thread: returns once every block tapped so far has been handed to the tap handler
     // (or after a second when the tap thread is stuck). For tests that read what taps feed.
     void waitForTaps();

@@ -21,11 +21,14 @@ struct SlotRenderState {
     SlotHandover handover;          // the instrument lent to the main thread between cycles
     // Written by the render thread: blocks silenced because they held NaN or infinity.
     std::atomic<std::uint64_t> invalidBlocks{0};
+    // Written by the render thread, taken by the meter tick: peak bits since the last take.
+    std::atomic<std::uint32_t> peakBits{0};
 
     // Render thread only.
     std::uint32_t playingAttachment = 0; // 0: nothing played last block
     float appliedGain = 1;               // gain at the end of the last block
     bool lent = false;                   // this cycle the instrument is the main thread's
+    bool invalidThisBlock = false;       // silenced for NaN or infinity
     std::vector<float> left, right;      // the slot's block after its gain stage
 
     TapRing tap; // render thread writes, tap thread reads

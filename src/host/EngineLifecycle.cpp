@@ -24,8 +24,9 @@ namespace tessiro {
 
 namespace {
 
-constexpr double meterInterval = 1.0 / 15.0;
-constexpr double outboxInterval = 1.0 / 30.0;
+// The outbox is drained every tick, the meters move every second one (15 times a second).
+constexpr double tickInterval = 1.0 / 30.0;
+constexpr unsigned ticksPerMeterUpdate = 2;
 
 // Locale-independent "%.1f": the window may run under a Polish locale.
 std::string oneDecimal(double v) {
@@ -75,8 +76,14 @@ void EngineLifecycle::applyGain(const InstrumentSlot& slot) {
 }
 
 void EngineLifecycle::clearPeak(int id) {
-    std::lock_guard guard(lock_);
-    peaks_[size_t(id)] = 0;
+    if (engine_) engine_->takePeak(id);
+}
+
+void EngineLifecycle::tapForRecording() {
+    if (!engine_) return;
+    engine_->setTappedStreams(recorder_.recordStems ? AudioEngine::allTaps
+                                                    : 1u << SessionRecorder::mixStream);
+    tapping_ = true;
 }
 
 void EngineLifecycle::start() {
@@ -107,6 +114,9 @@ void EngineLifecycle::start() {
     }
     applyBufferSize();
     engine->setMasterVolume(masterVolume);
+    // Nothing reads the taps until a recording starts.
+    tapping_ = false;
+    engine->setTappedStreams(0);
     sumNode_ = true;
 
     std::string error;
@@ -120,9 +130,8 @@ void EngineLifecycle::start() {
     lastStart_ = platform_.clock.uptime();
     report_(texts::runningOutput.str() + deviceName);
     load_.start(rate);
-    meterTimer_ =
-        platform_.mainLoop.startTimer(meterInterval, life_.weakly([this] { updateMeters(); }));
-    startOutboxTimer();
+    ticks_ = 0;
+    tickTimer_ = platform_.mainLoop.startTimer(tickInterval, life_.weakly([this] { tick(); }));
     transport_.start(*engine_, rate);
 
     started.emit();
@@ -154,16 +163,20 @@ void EngineLifecycle::stop() {
 }
 
 void EngineLifecycle::stopTimers() {
-    if (meterTimer_) platform_.mainLoop.cancel(meterTimer_);
-    if (outboxTimer_) platform_.mainLoop.cancel(outboxTimer_);
-    meterTimer_ = outboxTimer_ = 0;
+    if (tickTimer_) platform_.mainLoop.cancel(tickTimer_);
+    tickTimer_ = 0;
 }
 
-void EngineLifecycle::startOutboxTimer() {
-    outboxTimer_ = platform_.mainLoop.startTimer(outboxInterval, life_.weakly([this] {
-        midi_.drainRouter();
-        if (engine_) engine_->collect();
-    }));
+void EngineLifecycle::tick() {
+    midi_.drainRouter();
+    if (!engine_) return;
+    engine_->collect();
+    if (++ticks_ % ticksPerMeterUpdate != 0) return;
+    updateMeters();
+    if (tapping_ && !recorder_.isSessionOpen()) {
+        tapping_ = false;
+        engine_->setTappedStreams(0);
+    }
 }
 
 void EngineLifecycle::setBufferSize(int frames) {
@@ -286,26 +299,14 @@ void EngineLifecycle::handleConfigurationChange() {
 void EngineLifecycle::tapped(const TapBlock& block) {
     recorder_.append(block.stream, block.channels, 2, block.frames, block.sampleTime,
                      block.hostTime);
-    if (block.stream < 0 || block.stream >= slotCount) return;
-    float peak = 0;
-    for (const float* channel : block.channels) {
-        if (!channel) continue;
-        for (std::uint32_t i = 0; i < block.frames; ++i)
-            peak = std::max(peak, std::fabs(channel[i]));
-    }
-    std::lock_guard guard(lock_);
-    auto& p = peaks_[size_t(block.stream)];
-    if (p < peak) p = peak;
 }
 
 void EngineLifecycle::updateMeters() {
-    if (engine_) invalidSound_.check(*engine_, slots_);
-    std::array<float, 8> peaks;
-    {
-        std::lock_guard guard(lock_);
-        peaks = peaks_;
-        peaks_.fill(0);
-    }
+    if (!engine_) return;
+    invalidSound_.check(*engine_, slots_);
+    std::array<float, slotCount> peaks;
+    for (int i = 0; i < slotCount; ++i)
+        peaks[size_t(i)] = engine_->takePeak(i);
     double now = platform_.clock.uptime();
     for (auto& s : slots_) {
         if (!s->gainNode()) continue;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,10 @@ struct TapBlock;
 
 // Owns the audio engine while it runs: starting and stopping it (with the load monitor, and
 // ending a recording), the buffer size (kept under "buffer") and the latency it gives, the
-// master volume ("volume"), restarts after configuration changes, and the slot meters fed by
-// the taps, which feed the recorder too; plug-ins that put out invalid sound are reset at the
-// meter tick. Main thread, except tapped().
+// master volume ("volume"), restarts after configuration changes, the slot meters from the
+// peaks the render thread keeps, and the taps, copied only while they feed the recorder; one
+// tick drains the outbox and updates the meters, where plug-ins that put out invalid sound are
+// reset. Main thread, except tapped().
 class EngineLifecycle {
 public:
     EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
@@ -70,10 +70,12 @@ public:
     void applyGain(const InstrumentSlot& slot);
     // A slot that leaves the engine starts its next meter from silence.
     void clearPeak(int id);
+    // Before a recording starts: the taps it reads copy their blocks until its session closes.
+    void tapForRecording();
 
 private:
     void tapped(const TapBlock& block); // tap thread
-    void startOutboxTimer();
+    void tick();
     void stopTimers();
     double deviceSampleRate(std::uint32_t device) const;
 
@@ -93,12 +95,10 @@ private:
     double lastStart_ = -1e300;
     TaskId restartWork_ = 0;
     std::vector<double> recentRestarts_;
-    TaskId meterTimer_ = 0;
-    TaskId outboxTimer_ = 0;
+    TaskId tickTimer_ = 0;
+    unsigned ticks_ = 0;
+    bool tapping_ = false;
     bool sumNode_ = false;
-
-    std::mutex lock_; // guards peaks_ (written by the tap thread)
-    std::array<float, 8> peaks_{};
 };
 
 } // namespace tessiro

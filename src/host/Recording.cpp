@@ -39,6 +39,7 @@ void TessiroManager::toggleRecording() {
         if (s->gainNode()) names[s->id] = s->loadedName.get();
     }
     const int tempo = transport_.syncEnabled.get() ? transport_.tempo.get() : tempoWithoutSync;
+    lifecycle_.tapForRecording();
     recorder_->start(lifecycle_.outputSampleRate(), std::move(names), tempo);
 }
 

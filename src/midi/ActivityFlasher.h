@@ -8,7 +8,8 @@
 namespace tessiro {
 
 // Main thread: lights a MIDI activity dot (0-7 a slot, 8 the global dot) for a moment after
-// each flash the router hands over.
+// each flash the router hands over. One pending task puts out every dot that is due, however
+// many flashes come: a steady stream of notes costs no timer per note.
 class ActivityFlasher {
 public:
     static constexpr double litSeconds = 0.12;
@@ -26,9 +27,14 @@ public:
     void flash(int index);
 
 private:
+    void putOutDue();
+    void scheduleAt(double due);
+
     MainLoop& loop_;
     SetLit setLit_;
-    std::array<TaskId, dotCount> pendingReset_{};
+    std::array<bool, dotCount> lit_{};
+    std::array<double, dotCount> litUntil_{};
+    TaskId pending_ = 0;
 };
 
 } // namespace tessiro

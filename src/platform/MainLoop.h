@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,11 @@ public:
     virtual TaskId startTimer(double intervalSeconds, std::function<void()> fn) = 0;
     // Main thread: a cancelled task never runs again; unknown ids are ignored.
     virtual void cancel(TaskId id) = 0;
+    // Main thread: seconds on the clock the delays above are measured with.
+    virtual double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 } // namespace tessiro

@@ -24,12 +24,26 @@ bool ActivityDot::isLit() const {
     return state_.midi.get();
 }
 
-void ActivityDot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+const QPixmap& ActivityDot::picture(bool lit) {
+    // Dots flash with every note: each look is drawn once and copied after that.
+    QPixmap& cached = lit ? lit_ : unlit_;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (cached.size() == pixels && cached.devicePixelRatio() == ratio) return cached;
+    cached = QPixmap(pixels);
+    cached.setDevicePixelRatio(ratio);
+    cached.fill(Qt::transparent);
+    QPainter p(&cached);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(isLit() ? Theme::orange() : Theme::withAlpha(Theme::grey(), 0.3));
+    p.setBrush(lit ? Theme::orange() : Theme::withAlpha(Theme::grey(), 0.3));
     p.drawEllipse(QRectF(0, 0, diameter_, diameter_));
+    return cached;
+}
+
+void ActivityDot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture(isLit()));
 }
 
 } // namespace tessiro

@@ -2,6 +2,7 @@
 
 #include "util/Signal.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace tessiro {
@@ -19,7 +20,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QPixmap& picture(bool lit);
+
     MeterState& state_;
+    QPixmap lit_, unlit_;
     double diameter_;
     Connection observer_;
 };

@@ -15,13 +15,13 @@ LevelBar::LevelBar(MeterState& state, QWidget* parent) : QWidget(parent), state_
     setFixedHeight(4);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     levelObserver_ = state_.level.observe([this](float) {
-        update();
+        repaintIfChanged();
         publishLevel();
     });
     publishTimer_.setSingleShot(true);
     connect(&publishTimer_, &QTimer::timeout, this, [this] { publishLevel(); });
     publishLevel();
-    clipObserver_ = state_.clipping.observe([this](bool) { update(); });
+    clipObserver_ = state_.clipping.observe([this](bool) { repaintIfChanged(); });
 }
 
 double LevelBar::levelDb(float level) {
@@ -49,19 +49,61 @@ QColor LevelBar::fillColour(float level, bool clipping) {
     return Theme::green();
 }
 
-void LevelBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QRectF track(0, 0, width(), height());
-    const double radius = height() / 2.0;
-    p.setBrush(Theme::withAlpha(Theme::secondary(), 0.15));
-    p.drawRoundedRect(track, radius, radius);
+int LevelBar::fillPixels() const {
+    return int(std::lround(std::clamp(double(state_.level.get()), 0.0, 1.0) * width()));
+}
 
-    double level = std::clamp(double(state_.level.get()), 0.0, 1.0);
-    if (level <= 0) return;
-    p.setBrush(fillColour(state_.level.get(), state_.clipping.get()));
-    p.drawRoundedRect(QRectF(0, 0, level * width(), height()), radius, radius);
+int LevelBar::colourIndex() const {
+    if (state_.clipping.get()) return 2;
+    return state_.level.get() > 0.85f ? 1 : 0;
+}
+
+void LevelBar::repaintIfChanged() {
+    // A level that moves within one pixel and keeps its colour looks the same.
+    if (fillPixels() == paintedPixels_ && colourIndex() == paintedColour_) return;
+    update();
+}
+
+void LevelBar::prepareCaches() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (track_.size() == pixels && track_.devicePixelRatio() == ratio) return;
+    const QRectF whole(0, 0, width(), height());
+    const double radius = height() / 2.0;
+    auto capsule = [&](QPixmap& target, const QColor& colour) {
+        target = QPixmap(pixels);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::transparent);
+        QPainter p(&target);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(whole, radius, radius);
+    };
+    capsule(track_, Theme::withAlpha(Theme::secondary(), 0.15));
+    capsule(fills_[0], fillColour(0, false));
+    capsule(fills_[1], fillColour(1, false));
+    capsule(fills_[2], fillColour(0, true));
+}
+
+void LevelBar::paintEvent(QPaintEvent*) {
+    prepareCaches();
+    paintedPixels_ = fillPixels();
+    paintedColour_ = colourIndex();
+    QPainter p(this);
+    p.drawPixmap(0, 0, track_);
+    const int fill = paintedPixels_;
+    if (fill <= 0) return;
+    // A capsule as wide as the level: the full capsule's left part, closed by its right end.
+    const QPixmap& capsule = fills_[paintedColour_];
+    const qreal ratio = track_.devicePixelRatio();
+    const int end = std::min(fill / 2, height() / 2);
+    auto copy = [&](int to, int from, int w) {
+        p.drawPixmap(QRectF(to, 0, w, height()), capsule,
+                     QRectF(from * ratio, 0, w * ratio, height() * ratio));
+    };
+    copy(0, 0, fill - end);
+    if (end > 0) copy(fill - end, width() - end, end);
 }
 
 } // namespace tessiro

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,8 +27,19 @@ protected:
 
 private:
     void publishLevel();
+    // The fill's width in pixels and its colour (0 green, 1 orange, 2 red) as the state says.
+    int fillPixels() const;
+    int colourIndex() const;
+    void repaintIfChanged();
+    void prepareCaches();
 
     MeterState& state_;
+    int paintedPixels_ = -1;
+    int paintedColour_ = -1;
+    // The track and a full capsule in each colour, drawn once per size; a meter's paint is
+    // two or three copies from them.
+    QPixmap track_;
+    QPixmap fills_[3];
     QElapsedTimer published_;
     QTimer publishTimer_;
     Connection levelObserver_;

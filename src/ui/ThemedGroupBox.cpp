@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -29,15 +30,27 @@ ThemedGroupBox::ThemedGroupBox(const QString& title, QWidget* parent) : QFrame(p
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ThemedGroupBox::paintEvent(QPaintEvent*) {
+void ThemedGroupBox::paintEvent(QPaintEvent* event) {
+    // Meters repaint through the group many times a second: the path is built once per size.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (surface_.size() != pixels || surface_.devicePixelRatio() != ratio) {
+        surface_ = QPixmap(pixels);
+        surface_.setDevicePixelRatio(ratio);
+        surface_.fill(Qt::transparent);
+        QPainter shapePainter(&surface_);
+        shapePainter.setRenderHint(QPainter::Antialiasing);
+        QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 8, 8);
+        shapePainter.fillPath(shape, Theme::withAlpha(Theme::surface(), 0.9));
+        shapePainter.setPen(QPen(Theme::line(), 1));
+        shapePainter.drawPath(shape);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 8, 8);
-    p.fillPath(shape, Theme::withAlpha(Theme::surface(), 0.9));
-    p.setPen(QPen(Theme::line(), 1));
-    p.drawPath(shape);
+    const QRect area = event->rect();
+    p.drawPixmap(area, surface_,
+                 QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
 }
 
 } // namespace tessiro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 
 class QLabel;
 class QVBoxLayout;
@@ -21,6 +22,7 @@ protected:
 
 private:
     QLabel* title_;
+    QPixmap surface_; // the rounded surface at the current size, painted once per size
     QVBoxLayout* content_;
 };
 

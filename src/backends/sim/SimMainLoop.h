@@ -20,6 +20,7 @@ public:
     TaskId postAfter(double seconds, std::function<void()> fn) override;
     TaskId startTimer(double intervalSeconds, std::function<void()> fn) override;
     void cancel(TaskId id) override;
+    double now() const override { return clock_.uptime(); }
 
     // Runs everything due now (posted work included), repeatedly, until nothing is due.
     void runPending();

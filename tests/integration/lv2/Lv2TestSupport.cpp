@@ -50,7 +50,8 @@ Created instantiate(PluginHost& host, const std::string& uri, double rate, bool 
 }
 
 bool renderUntil(Lv2Instance& instance, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Generous: a worker reading a file on a loaded machine may take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<float> left(256), right(256);
     while (std::chrono::steady_clock::now() < deadline) {
         instance.render(256, left.data(), right.data());

@@ -170,6 +170,38 @@ TEST_F(AudioEngineTest, sumsTheSlotsAndTapsEachSlotAfterItsGainAndTheSum) {
     EXPECT_TRUE(tapsOf(1).empty());           // no tap for an empty slot
 }
 
+TEST_F(AudioEngineTest, onlyTheTapsSwitchedOnCopyTheirBlocks) {
+    engine.attach(0, std::make_shared<ConstantInstrument>(0.25f));
+    engine.attach(2, std::make_shared<ConstantInstrument>(0.5f));
+    engine.setTappedStreams(0);
+    audio.runCycle(64);
+    engine.setTappedStreams(1u << TapBlock::sumStream);
+    audio.runCycle(64);
+    engine.setTappedStreams(1u << 2);
+    audio.runCycle(64);
+    EXPECT_TRUE(tapsOf(0).empty());
+    ASSERT_EQ(tapsOf(TapBlock::sumStream).size(), 1u);
+    ASSERT_EQ(tapsOf(2).size(), 1u);
+    EXPECT_EQ(tapsOf(2)[0].sampleTime, 128);
+}
+
+TEST_F(AudioEngineTest, aSlotsPeakIsKeptAcrossCyclesUntilTakenAndLeavesOutSilencedSound) {
+    auto level = std::make_shared<ConstantInstrument>(0.5f);
+    engine.attach(0, level);
+    engine.setGainDb(0, -6.0206f); // half
+    audio.runCycle(64);
+    level->setValue(-0.1f);
+    audio.runCycle(64);
+    EXPECT_NEAR(engine.takePeak(0), 0.25f, 1e-5);
+    EXPECT_NEAR(engine.takePeak(0), 0.f, 1e-9) << "taking resets";
+    audio.runCycle(64);
+    EXPECT_NEAR(engine.takePeak(0), 0.05f, 1e-5);
+    EXPECT_EQ(engine.takePeak(1), 0.f);
+    level->setInvalidSample(std::numeric_limits<float>::infinity());
+    audio.runCycle(64);
+    EXPECT_EQ(engine.takePeak(0), 0.f);
+}
+
 TEST_F(AudioEngineTest, tapsDeliverEveryBlockInOrderWithItsSampleAndHostTime) {
     engine.attach(4, sineWithNote(64, 100));
     std::vector<std::uint32_t> sizes = {64, 128, 1024, 16};

@@ -297,6 +297,19 @@ TEST_F(Meters, aMutedSlotsMeterFallsAsForSilenceAndUnloadResetsIt) {
     EXPECT_FALSE(h.slot(0).meter.clipping.get());
 }
 
+TEST_F(Meters, aSlotsMeterShowsTheLoudestBlockAtTheNextTickEvenWhenQuieterOnesFollow) {
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(loud));
+    startAndLoad();
+    constant->setValue(0.5f);
+    audio.runCycle(256);
+    constant->setValue(0.1f);
+    audio.runCycle(256); // no wait for any other thread: the render thread keeps the peak
+    loop.advance(1.0 / 15 + 1e-9);
+    EXPECT_NEAR(h.slot(0).meter.level.get(), (20 * std::log10(0.5f) + 60) / 60, 0.001f);
+    EXPECT_FALSE(h.slot(0).meter.clipping.get());
+}
+
 TEST_F(EngineLifecycleTest, withoutAnAudioServerTheLinesSaySoAndStartWorksOnceItIsBack) {
     audio.removeDevice(7);
     audio.deviceListFails = true;

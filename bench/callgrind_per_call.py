@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Instructions per cycle from a callgrind profile taken with --separate-threads=yes: the
+inclusive cost of the render function in the thread that ran it, divided by its calls, plus
+every instruction of the engine's tap thread over the same cycles.
+   callgrind_per_call.py PROFILE_PREFIX"""
+import glob
+import re
+import subprocess
+import sys
+
+RENDER = "tessiro::AudioEngine::render("
+TAP_LOOP = "tessiro::AudioEngine::Impl::tapLoop("
+
+
+def inclusive(path, name):
+    out = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", path],
+                         capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if name in line:
+            return int(line.split()[0].replace(",", ""))
+    return 0
+
+
+def calls(path, name):
+    ids, total, pending = set(), 0, False
+    with open(path) as profile:
+        for line in profile:
+            m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
+            if m:
+                if m.group(2) and name in m.group(2):
+                    ids.add(m.group(1))
+                pending = line.startswith("cfn=") and m.group(1) in ids
+                continue
+            if pending and line.startswith("calls="):
+                total += int(line.split("=")[1].split()[0])
+                pending = False
+    return total
+
+
+render = cycles = taps = 0
+for path in glob.glob(sys.argv[1] + "*"):
+    cost = inclusive(path, RENDER)
+    if cost:
+        render += cost
+        cycles += calls(path, RENDER)
+    taps += inclusive(path, TAP_LOOP)
+cycles = max(cycles, 1)
+print(f"render {render // cycles} + tap thread {taps // cycles} instructions per cycle "
+      f"({cycles} cycles)")

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Tessiro beside eight jalv processes, each set playing eight mda ePiano instances from the same
+# chord stream on one private dummy JACK server, at 64 and 256 frames. Prints the CPU seconds
+# per second of each thread (from /proc/PID/task/*/stat) over the same window, and the engine's
+# own instructions per cycle (callgrind, eight slots, the instruments left out).
+#   bench/install-bench-deps.sh            once: jalv and valgrind
+#   scripts/build.sh release               Tessiro and the benchmarks
+#   bench/peer-cpu.sh [BUILD_DIR]          WINDOW=seconds (20), FRAMES="64 256", CALLGRIND=0 skips it
+# Tessiro runs --headless unless TESSIRO_WINDOW=1: then its window opens on $DISPLAY (or
+# offscreen) and the script waits for Start to be pressed, as the window never starts by itself.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+window=${WINDOW:-20}
+frames_list=${FRAMES:-"64 256"}
+uri=http://drobilla.net/plugins/mda/EPiano
+maker=$(lv2info "$uri" | sed -n 's/^[[:space:]]*Author:[[:space:]]*//p' | head -1)
+tick=$(getconf CLK_TCK)
+work=$(mktemp -d)
+server="tessiro-peer-$$"
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    "$root/scripts/jack-dummy.sh" stop "$server" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# "pid thread-name ticks" for every thread of the given processes.
+snapshot() {
+    for pid in "$@"; do
+        for task in /proc/"$pid"/task/*; do
+            [ -r "$task/stat" ] || continue
+            # The name sits in parentheses and may hold spaces: fields count from after it.
+            local rest name
+            rest=$(sed 's/^.*) //' "$task/stat")
+            name=$(tr ' ' '_' <"$task/comm")
+            echo "$pid ${task##*/} $name $(echo "$rest" | awk '{print $12 + $13}')"
+        done
+    done
+}
+
+# CPU-s/s per thread (name, pid/tid) between two snapshots, and the total.
+report() {
+    local label=$1 before=$2 after=$3
+    echo "== $label"
+    join -j 1 <(awk '{print $1"/"$2, $3, $4}' "$before" | sort) \
+        <(awk '{print $1"/"$2, $4}' "$after" | sort) |
+        awk -v t="$tick" -v w="$window" '{ k = $2 " " $1; cpu[k] += ($4 - $3) / t / w; total += ($4 - $3) / t / w }
+            END { for (n in cpu) printf "   %-36s %.4f\n", n, cpu[n]; printf "   %-36s %.4f\n", "TOTAL", total }' |
+        sort -k3 -r -n
+}
+
+measure() {
+    local label=$1
+    shift
+    sleep 5 # past loading and the first notes
+    snapshot "$@" >"$work/before"
+    sleep "$window"
+    snapshot "$@" >"$work/after"
+    report "$label" "$work/before" "$work/after" | tee -a "$work/results"
+}
+
+export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=$server
+export LV2_PATH=/usr/lib/lv2 LANGUAGE=en
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+for frames in $frames_list; do
+    jackd -n "$server" --no-realtime -d dummy -r 48000 -p "$frames" -C 2 -P 2 >"$work/jackd.log" 2>&1 &
+    jack=$!
+    for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    "$build/bench/bench_peer_cpu_helper" chords 100000 &
+    pids+=($!)
+
+    # Tessiro with its window, setup 1 holding the eight instruments.
+    export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work/home"
+    rm -rf "$work/config" "$work/data" && mkdir -p "$work/data/Tessiro" "$HOME"
+    "$build/bench/bench_peer_cpu_helper" setup "$work/data/Tessiro" "$uri" "$maker" >/dev/null
+    mode=--headless
+    [ "${TESSIRO_WINDOW:-0}" = 1 ] && mode= && echo "press Start in Tessiro's window" >&2
+    "$build/src/tessiro" $mode --setup 1 >"$work/tessiro.log" 2>&1 &
+    tessiro=$!
+    pids+=($tessiro)
+    for _ in $(seq 1 3000); do grep -q "^Slot 8: " "$work/tessiro.log" && break; sleep 0.1; done
+    grep -q "^Slot 8: " "$work/tessiro.log" || { cat "$work/tessiro.log" >&2; exit 1; }
+    measure "Tessiro ${mode:-with its window}, 8 x mda ePiano, $frames frames" "$tessiro"
+    kill "$tessiro"
+    wait "$tessiro" 2>/dev/null || true
+
+    # The peer: eight processes, each connected to the chord stream and the outputs.
+    jalvs=()
+    for k in 1 2 3 4 5 6 7 8; do
+        sleep infinity | jalv -n "peer-$k" -x "$uri" >"$work/jalv-$k.log" 2>&1 &
+        pids+=($!)
+    done
+    for _ in $(seq 1 100); do
+        [ "$(jack_lsp | grep -c '^peer-[1-8]:')" -ge 24 ] && break
+        sleep 0.1
+    done
+    for k in 1 2 3 4 5 6 7 8; do
+        jalvs+=("$(pgrep -x -n -f "jalv -n peer-$k -x $uri" || pgrep -n -f "jalv -n peer-$k ")")
+        for port in $(jack_lsp -t "peer-$k:" | paste - - | awk '/midi/ {print $1}'); do
+            jack_connect peer-chords:out "$port" || true
+        done
+        outs=$(jack_lsp -t "peer-$k:" | paste - - | awk '/audio/ {print $1}' | grep -i "out" || true)
+        i=1
+        for port in $outs; do jack_connect "$port" "system:playback_$i" 2>/dev/null || true; i=$((i % 2 + 1)); done
+    done
+    measure "jalv x8, 8 x mda ePiano, $frames frames" "${jalvs[@]}"
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    pids=()
+    kill "$jack"
+    wait 2>/dev/null || true
+done
+
+if [ "${CALLGRIND:-1}" != 0 ]; then
+    for frames in $frames_list; do
+        valgrind --tool=callgrind --callgrind-out-file="$work/cg.$frames" \
+            --toggle-collect='tessiro::AudioEngine::render*' \
+            "$build/bench/bench_engine_cycle" --benchmark_filter="taps:0/frames:$frames\$" \
+            --benchmark_min_time=0.05 >/dev/null 2>&1
+        python3 "$root/bench/callgrind_per_call.py" "$work/cg.$frames" 'tessiro::AudioEngine::render(' |
+            sed "s/^/== callgrind, engine render, 8 slots, $frames frames: /" | tee -a "$work/results"
+    done
+fi
+cp "$work/results" "${RESULTS:-/dev/null}" 2>/dev/null || true
