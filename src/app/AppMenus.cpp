@@ -33,6 +33,11 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
         if (window.host()) window.host()->setAllInOwnProcess(on);
     });
     app->addSeparator();
+    QAction* panic = app->addAction(qs(uiTexts::panicMenu));
+    panic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    panic->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(panic, &QAction::triggered, &window, [&window] { window.panic(); });
+    app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);

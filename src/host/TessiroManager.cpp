@@ -58,6 +58,7 @@ TessiroManager::TessiroManager(Platform platform)
     // because a drain may run in the middle of stopping the engine.
     midi_.afterDrain = [this] {
         zoneLearning_.takeNotes();
+        learn_.takeFromRouter();
         midi_.router().takeProgramChanges([this](int program) {
             const int place = ProgramChangeSetups::placeFor(program);
             if (place < 0) return;
@@ -66,6 +67,7 @@ TessiroManager::TessiroManager(Platform platform)
             }));
         });
     };
+    learn_.watchTargets();
     // Only now: no slot change reaches the host during construction.
     for (auto& s : slots_) {
         wiring_.push_back(s->changed.connect(

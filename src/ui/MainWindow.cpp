@@ -45,12 +45,17 @@ void MainWindow::build() {
     connect(content_->header()->helpButton(), &HelpButton::clicked, this, [this] {
         if (onHelp) onHelp();
     });
+    connect(content_->header()->panicButton(), &QPushButton::clicked, this, [this] { panic(); });
     QPushButton* startStop = content_->statusRow()->startStopButton();
     keys_ = std::make_unique<KeyboardInput>(*this, *host_, startStop);
     focusRing_ = new FocusRing(*this);
     // The first thing a musician does is start the host.
     startStop->setFocus(Qt::OtherFocusReason);
     layout()->activate();
+}
+
+void MainWindow::panic() {
+    if (host_) host_->panic();
 }
 
 void MainWindow::quit() {

@@ -27,6 +27,8 @@ public:
 
     // Saves everything and ends the process (through the host); without a host it does nothing.
     void quit();
+    // Silences stuck notes (the menu command and the header button).
+    void panic();
     // Runs when the user asks for the user guide (menu or help button).
     std::function<void()> onHelp;
 

@@ -105,6 +105,12 @@ inline constexpr Text runInOwnProcess{"Run in its own process", "Uruchamiaj we w
 inline constexpr Text allInOwnProcess{"Run Every Plug-in in Its Own Process",
                                       "Uruchamiaj każdą wtyczkę we własnym procesie"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
+inline constexpr Text panic{"Panic", "Panika"};
+inline constexpr Text panicMenu{"Panic – All Notes Off", "Panika – wyłącz wszystkie nuty"};
+inline constexpr Text panicHelp{
+    "Silence stuck notes in every slot; press again within 2 s to reset plug-ins that still sound",
+    "Wycisza zawieszone nuty we wszystkich slotach; ponownie w ciągu 2 s zeruje wtyczki, które "
+    "nadal grają"};
 
 // Help window.
 inline constexpr Text helpWindowTitle{"Orlo Tessiro User Guide", "Instrukcja – Orlo Tessiro"};
@@ -121,6 +127,21 @@ inline constexpr Text learnKeys{"Learn", "Naucz"};
 inline constexpr Text learnPrompt{"Play the lowest and the highest key…",
                                   "Zagraj najniższy i najwyższy klawisz…"};
 inline constexpr Text fullRange{"Full range", "Pełny zakres"};
+inline constexpr Text velocityCurve{"Velocity curve", "Krzywa dynamiki"};
+inline constexpr Text curveLinear{"Linear", "Liniowa"};
+inline constexpr Text curveSoft{"Soft", "Miękka"};
+inline constexpr Text curveHard{"Hard", "Twarda"};
+inline constexpr Text curveFixed{"Fixed", "Stała"};
+inline constexpr Text fixedVelocity{"Fixed velocity", "Stała dynamika"};
+inline constexpr Text velocityRange{"Velocity range", "Zakres dynamiki"};
+inline constexpr Text lowestVelocity{"Lowest velocity", "Najniższa dynamika"};
+inline constexpr Text highestVelocity{"Highest velocity", "Najwyższa dynamika"};
+inline constexpr Text receives{"Receives", "Odbiera"};
+inline constexpr Text receiveSustain{"Sustain pedal", "Pedał sustain"};
+inline constexpr Text receiveControllers{"Other controllers", "Pozostałe kontrolery"};
+inline constexpr Text receivePitchBend{"Pitch bend", "Pitch bend"};
+inline constexpr Text receiveAftertouch{"Aftertouch", "Aftertouch"};
+inline constexpr Text receiveProgramChange{"Program change", "Zmiana programu"};
 inline constexpr Text close{"Close", "Zamknij"};
 inline constexpr Text badNoteName{"Type a note such as C4 or F#2, or a number 0–127.",
                                   "Wpisz nutę, np. C4 lub F#2, albo liczbę 0–127."};
