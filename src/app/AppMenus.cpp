@@ -37,6 +37,9 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
     panic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     panic->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(panic, &QAction::triggered, &window, [&window] { window.panic(); });
+    QAction* controls = app->addAction(qs(uiTexts::midiControlsMenu));
+    QObject::connect(controls, &QAction::triggered, &window,
+                     [&window] { window.showMidiControls(); });
     app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);

@@ -10,6 +10,7 @@ namespace tessiro {
 class ContentView;
 class FocusRing;
 class KeyboardInput;
+class MidiControlsWindow;
 class TessiroManager;
 
 // The main window. It creates the one host object when it is first shown and keeps it; its
@@ -29,6 +30,9 @@ public:
     void quit();
     // Silences stuck notes (the menu command and the header button).
     void panic();
+    // The "MIDI controls" window (from the menu).
+    void showMidiControls();
+    MidiControlsWindow* midiControls() const { return midiControls_; }
     // Runs when the user asks for the user guide (menu or help button).
     std::function<void()> onHelp;
 
@@ -43,6 +47,7 @@ private:
     ContentView* content_ = nullptr;
     std::unique_ptr<KeyboardInput> keys_;
     FocusRing* focusRing_ = nullptr;
+    MidiControlsWindow* midiControls_ = nullptr;
 };
 
 } // namespace tessiro

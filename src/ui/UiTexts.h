@@ -106,6 +106,27 @@ inline constexpr Text allInOwnProcess{"Run Every Plug-in in Its Own Process",
                                       "Uruchamiaj każdą wtyczkę we własnym procesie"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
 inline constexpr Text panic{"Panic", "Panika"};
+
+// MIDI learn.
+inline constexpr Text learnMidiControl{"Learn MIDI control", "Naucz kontrolera MIDI"};
+inline constexpr Text forgetMidiControl{"Forget MIDI control", "Zapomnij kontroler MIDI"};
+inline constexpr Text learningMidiControl{"Move a control or play a key… (Esc cancels)",
+                                          "Porusz kontrolerem lub zagraj klawisz… (Esc anuluje)"};
+inline constexpr Text midiControlWaiting{"waiting for the control to reach the current value",
+                                         "czeka, aż kontroler dojdzie do bieżącej wartości"};
+inline constexpr Text midiControls{"MIDI controls", "Kontrolery MIDI"};
+inline constexpr Text midiControlsMenu{"MIDI Controls…", "Kontrolery MIDI…"};
+inline constexpr Text noMidiControls{
+    "No MIDI controls yet. Right-click a control and choose “Learn MIDI control”.",
+    "Brak kontrolerów MIDI. Kliknij prawym przyciskiem element i wybierz „Naucz kontrolera "
+    "MIDI”."};
+inline constexpr Text removeMapping{"Remove", "Usuń"};
+inline constexpr Text controllerWord{"CC ", "CC "};
+inline constexpr Text noteWord{"Note ", "Nuta "};
+inline constexpr Text channelWord{"channel ", "kanał "};
+inline constexpr Text anyInput{"any input", "dowolne wejście"};
+inline constexpr Text setupTarget{"Setup ", "Zestaw "};
+inline constexpr Text startStop{"Start/Stop", "Uruchom/Zatrzymaj"};
 inline constexpr Text panicMenu{"Panic – All Notes Off", "Panika – wyłącz wszystkie nuty"};
 inline constexpr Text panicHelp{
     "Silence stuck notes in every slot; press again within 2 s to reset plug-ins that still sound",
