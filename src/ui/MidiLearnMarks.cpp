@@ -150,6 +150,15 @@ private:
         QAction* learn = menu.addAction(qs(uiTexts::learnMidiControl));
         QAction* forget = nullptr;
         if (learn_.sourceOf(target_)) forget = menu.addAction(qs(uiTexts::forgetMidiControl));
+        // The menu of the row the control sits in stays within reach.
+        for (QWidget* up = widget_.parentWidget(); up; up = up->parentWidget()) {
+            if (up->contextMenuPolicy() != Qt::ActionsContextMenu || up->actions().isEmpty()) {
+                continue;
+            }
+            menu.addSeparator();
+            menu.addActions(up->actions());
+            break;
+        }
         QAction* chosen = menu.exec(widget_.mapToGlobal(at));
         if (chosen == learn) learn_.startLearning(target_);
         if (chosen && chosen == forget) learn_.forget(target_);

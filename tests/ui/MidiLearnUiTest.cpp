@@ -26,9 +26,9 @@ class MidiLearnUi : public UiFixture {
 protected:
     void TearDown() override { Lang::setPolishForTesting(false); }
 
-    // Opens the control's context menu as the menu key does and picks the entry named `text`;
-    // false when the menu has no such entry.
-    static bool choose(QWidget& widget, const Text& text) {
+    // Opens the control's context menu as the menu key does and picks the entry named `text`
+    // (or only looks for it); false when the menu has no such entry.
+    static bool choose(QWidget& widget, const Text& text, bool pick = true) {
         bool found = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -39,7 +39,7 @@ protected:
                     found = true;
                 }
             }
-            QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
+            QTest::keyClick(menu, found && pick ? Qt::Key_Return : Qt::Key_Escape);
         });
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4));
         QApplication::sendEvent(&widget, &event);
@@ -74,6 +74,7 @@ TEST_F(MidiLearnUi, learningFromTheContextMenuMarksTheControlAndEscCancels) {
     ASSERT_TRUE(mark(slider));
     EXPECT_FALSE(mark(slider)->isVisible());
     EXPECT_FALSE(choose(slider, uiTexts::forgetMidiControl)) << "nothing to forget yet";
+    EXPECT_TRUE(choose(slider, uiTexts::runInOwnProcess, false)) << "the row's menu stays";
 
     ASSERT_TRUE(choose(slider, uiTexts::learnMidiControl));
     EXPECT_EQ(h().midiLearn().learning.get(), std::optional<ControlTargetRef>(level2));
