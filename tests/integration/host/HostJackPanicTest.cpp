@@ -62,7 +62,8 @@ TEST_F(HostJackPanic, onePanicSilencesSustainedNotesOnMdaEPianoAndTheTestSynthWi
     speakers->restartRecording();
     h.panic();
     EXPECT_LT(loudestFrom(*speakers, framesIn100ms), silence);
-    EXPECT_TRUE(std::any_of(diagnosticLines().begin(), diagnosticLines().end(),
+    const auto lines = diagnosticLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("Panika: ", 0) == 0; }));
 }
 
