@@ -48,7 +48,8 @@ enum {
     PORT_SEEN_SPEED,
     PORT_SEEN_POSITIONS,
     PORT_SEEN_TEMPO_PORT,
-    PORT_SEEN_NOMINAL
+    PORT_SEEN_NOMINAL,
+    PORT_STUCK
 };
 enum { WAVE_SINE, WAVE_SQUARE, WAVE_SAW };
 typedef enum { STAGE_IDLE, STAGE_ATTACK, STAGE_HOLD, STAGE_RELEASE } Stage;
@@ -72,6 +73,7 @@ typedef struct {
     const float* waveform;
     const float* release;
     const float* burn;
+    const float* stuck; // above 0.5: note-offs, the pedal and channel mode messages are ignored
     const float* hostTempo;
     float* seenTempo;
     float* seenBeat;
@@ -189,6 +191,9 @@ static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
     case PORT_SEEN_NOMINAL:
         synth->seenNominal = data;
         break;
+    case PORT_STUCK:
+        synth->stuck = data;
+        break;
     default:
         break;
     }
@@ -297,6 +302,9 @@ static void release_all(Synth* synth, bool sustainedOnly) {
 static void handle_midi(Synth* synth, const uint8_t* msg, uint32_t size) {
     if (size < 1) return;
     const uint8_t status = msg[0] & 0xF0;
+    // Stuck: like a plug-in that misses every way of ending its notes, only new notes count.
+    const bool stuck = synth->stuck && *synth->stuck > 0.5f;
+    if (stuck && !(status == LV2_MIDI_MSG_NOTE_ON && size >= 3 && msg[2] > 0)) return;
     if (status == LV2_MIDI_MSG_NOTE_ON && size >= 3) {
         if (msg[2] == 0) {
             note_off(synth, msg[1] & 0x7F);

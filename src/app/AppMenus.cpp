@@ -77,6 +77,14 @@ void installMenus(MainWindow& window, OrloUpdateChecker& updates) {
     });
     addReadySetupsMenu(*app, window);
     app->addSeparator();
+    QAction* panic = app->addAction(qs(uiTexts::panicMenu));
+    panic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    panic->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(panic, &QAction::triggered, &window, [&window] { window.panic(); });
+    QAction* controls = app->addAction(qs(uiTexts::midiControlsMenu));
+    QObject::connect(controls, &QAction::triggered, &window,
+                     [&window] { window.showMidiControls(); });
+    app->addSeparator();
     QAction* quit = app->addAction(qs(uiTexts::quitApp));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);

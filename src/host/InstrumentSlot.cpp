@@ -11,7 +11,7 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
       extChannels_(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
       midiOutUID_(config.midiOutUID), ownProcess_(config.ownProcess),
       status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()),
-      zone_(config.zone) {}
+      zone_(config.zone), receive_(config.receive) {}
 
 SlotConfig InstrumentSlot::config() const {
     SlotConfig c;
@@ -26,6 +26,7 @@ SlotConfig InstrumentSlot::config() const {
     c.midiOutUID = midiOutUID;
     c.zone = zone;
     c.ownProcess = ownProcess;
+    c.receive = receive;
     return c;
 }
 
@@ -59,6 +60,16 @@ void InstrumentSlot::setZone(KeyZone value) {
         return;
     }
     if (zone_.set(value)) tell(Change::routing);
+}
+
+void InstrumentSlot::setReceive(ReceiveFilter value) {
+    if (!ReceiveFilter::validVelocity(value.lowVelocity) ||
+        !ReceiveFilter::validVelocity(value.highVelocity) ||
+        value.lowVelocity > value.highVelocity ||
+        !ReceiveFilter::validVelocity(value.fixedVelocity)) {
+        return;
+    }
+    if (receive_.set(value)) tell(Change::routing);
 }
 
 void InstrumentSlot::setOwnProcess(bool value) {

@@ -26,7 +26,7 @@ class InstrumentSlot {
 public:
     enum class Change {
         plugin,  // pluginID changed (the saved sound is gone)
-        routing, // channel, sourceUID, midiOutUID or zone changed
+        routing, // channel, sourceUID, midiOutUID, zone or receive changed
         level,   // gainDb or muted assigned, changed or not
         ext,     // extDeviceUID or extChannels changed
         process, // ownProcess changed
@@ -55,6 +55,7 @@ public:
     const Observable<std::string>& loadedName = loadedName_;
     const Observable<bool>& hold = hold_;
     const Observable<KeyZone>& zone = zone_;
+    const Observable<ReceiveFilter>& receive = receive_;
 
     void setPluginID(std::string value);
     void setChannel(std::int64_t value); // 0 (Omni) or 1-16; others are refused
@@ -68,6 +69,8 @@ public:
     void setHold(bool value);
     void
     setZone(KeyZone value); // a range outside 0-127, reversed, or a transpose past 48 is refused
+    // A velocity outside 1-127 or a reversed velocity range is refused.
+    void setReceive(ReceiveFilter value);
     void setShowExtSettings(bool value) { showExtSettings_.set(value); }
     void setStatus(SlotStatus value) { status_.set(std::move(value)); }
     void setLoadedName(std::string value) { loadedName_.set(std::move(value)); }
@@ -119,6 +122,7 @@ private:
     Observable<std::string> loadedName_;
     Observable<bool> hold_{false};
     Observable<KeyZone> zone_;
+    Observable<ReceiveFilter> receive_;
 
     std::shared_ptr<PluginInstance> unit_;
     std::shared_ptr<PluginInstance> extNode_;

@@ -125,10 +125,12 @@ void MidiEndpoints::rebuildMIDIRoutes() {
     std::vector<MidiRoute> routes;
     for (auto& s : slots_) {
         if (s->unit()) {
-            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, s->unit(), 0, s->zone});
+            routes.push_back(
+                {s->id, int(s->channel.get()), s->sourceUID, s->unit(), 0, s->zone, s->receive});
         } else if (s->extNode()) {
             std::uint32_t out = s->midiOutUID.get() ? destination(*s->midiOutUID.get()) : 0;
-            routes.push_back({s->id, int(s->channel.get()), s->sourceUID, nullptr, out, s->zone});
+            routes.push_back(
+                {s->id, int(s->channel.get()), s->sourceUID, nullptr, out, s->zone, s->receive});
         }
     }
     router_.publishRoutes(std::move(routes));
@@ -137,6 +139,11 @@ void MidiEndpoints::rebuildMIDIRoutes() {
 void MidiEndpoints::setHold(int slotIndex, bool on) {
     if (slotIndex < 0 || slotIndex >= slotCount) return;
     router_.setHold(slotIndex, on);
+    pumpRouterWhileStopped();
+}
+
+void MidiEndpoints::panic() {
+    router_.panic();
     pumpRouterWhileStopped();
 }
 

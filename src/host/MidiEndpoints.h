@@ -44,6 +44,7 @@ public:
 
     void rebuildMIDIRoutes();
     void setHold(int slot, bool on);
+    void panic();
     // A message from the computer keyboard (source tag 0).
     void forwardFromKeyboard(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     // Flashes and other messages the router has left for the main thread.

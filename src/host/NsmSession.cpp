@@ -57,6 +57,7 @@ void NsmSession::followChanges() {
         watches_.push_back(slot->gainDb.observe(dirty));
         watches_.push_back(slot->muted.observe(dirty));
         watches_.push_back(slot->zone.observe(dirty));
+        watches_.push_back(slot->receive.observe(dirty));
     }
 }
 

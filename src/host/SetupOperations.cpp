@@ -120,6 +120,7 @@ void SetupOperations::loadSetup(int index) {
         s->setExtChannels({config.extFirst.value_or(0), config.extStereo.value_or(true)});
         s->setMidiOutUID(config.midiOutUID);
         s->setZone(config.zone);
+        s->setReceive(config.receive);
         s->setOwnProcess(config.ownProcess);
         s->setSuppressCallbacks(false);
 

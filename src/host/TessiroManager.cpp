@@ -59,6 +59,7 @@ TessiroManager::TessiroManager(Platform platform)
     // because a drain may run in the middle of stopping the engine.
     midi_.afterDrain = [this] {
         zoneLearning_.takeNotes();
+        learn_.takeFromRouter();
         midi_.router().takeProgramChanges([this](int program) {
             const int place = ProgramChangeSetups::placeFor(program);
             if (place < 0) return;
@@ -67,6 +68,7 @@ TessiroManager::TessiroManager(Platform platform)
             }));
         });
     };
+    learn_.watchTargets();
     // Only now: no slot change reaches the host during construction.
     for (auto& s : slots_) {
         wiring_.push_back(s->changed.connect(

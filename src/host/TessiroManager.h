@@ -10,6 +10,8 @@
 #include "host/KeyZoneLearning.h"
 #include "host/MeterState.h"
 #include "host/MidiEndpoints.h"
+#include "host/MidiLearn.h"
+#include "host/Panic.h"
 #include "host/PluginInfo.h"
 #include "host/PluginLoading.h"
 #include "host/PluginWindows.h"
@@ -71,6 +73,14 @@ private:
     KeyZoneLearning zoneLearning_{midi_.router()};
     ComputerKeyboard keyboard_;
     StateAutosave autosave_;
+    Panic panic_{platform_.clock, slots_, midi_, lifecycle_, keyboard_};
+    MidiLearn learn_{platform_.preferences,
+                     platform_.mainLoop,
+                     midi_.router(),
+                     slots_,
+                     lifecycle_,
+                     setups_,
+                     panic_};
     std::vector<Connection> wiring_;
     Connection keyboardEnabledSaver_;
     Connection keyboardChannelSaver_;
@@ -117,6 +127,7 @@ public:
     ReadySetups& readySetups() { return ready_; }
     ProgramChangeSetups& programChangeSetups() { return programSetups_; }
     KeyZoneLearning& keyZoneLearning() { return zoneLearning_; }
+    MidiLearn& midiLearn() { return learn_; }
     PluginWindows& windows() { return windows_; }
 
     // --- Setters with change observers ----------------------------------------------------
@@ -143,6 +154,7 @@ public:
     std::optional<std::string> defaultInputUID() const { return devices_.defaultInputUID(); }
     void rebuildMIDIRoutes() { midi_.rebuildMIDIRoutes(); }
     void setHold(int slot, bool on) { midi_.setHold(slot, on); }
+    void panic() { panic_.trigger(); }
     void setupMIDI() { midi_.setupMIDI(); }
     void refreshMIDISources() { midi_.refreshMIDISources(); }
     void clickSetup(int index) { setups_.clickSetup(index); }

@@ -28,9 +28,13 @@ constexpr std::size_t recordCapacity = 8192;
 constexpr std::size_t traceCapacity = 2048;
 constexpr std::size_t programCapacity = 64;
 constexpr std::size_t learnCapacity = 64;
+constexpr std::size_t controlCapacity = 1024;
 constexpr int highestRecalledProgram = 9;
 // The source value meaning "any input" in the listened-source atomic (outside int32).
 constexpr std::int64_t anySource = std::int64_t(1) << 40;
+
+constexpr std::int8_t silentKey = -2;
+constexpr int channelCount = 16;
 
 constexpr double flashInterval = 0.1;
 constexpr int globalDot = slotCount;
@@ -47,7 +51,7 @@ struct SourceMaps {
 
 // What the main thread hands to the render thread, in the order it was queued.
 struct Command {
-    enum class Kind : std::uint8_t { hold, message };
+    enum class Kind : std::uint8_t { hold, message, panic };
     Kind kind = Kind::message;
     bool on = false;
     int slot = 0;
@@ -66,7 +70,8 @@ struct RecordEvent {
 
 // The pitch each key's note-on went to, and the instrument, so its note-off and aftertouch
 // follow it there even when range or transpose changed while the key was held, or the
-// instrument left the slot ringing out. pitch -1: no note-on seen.
+// instrument left the slot ringing out. pitch -1: no note-on seen; silentKey: the note-on was
+// kept from the slot by its velocity range, and so is what follows it.
 class SoundingNotes {
 public:
     struct Note {
@@ -122,6 +127,8 @@ struct MidiRouter::Impl {
               MidiOutputWriter* out) noexcept;
     void switchHold(int slot, bool on, std::uint64_t hostTime, MidiOutputWriter* out,
                     const Routes* routeList) noexcept;
+    void panic(std::uint64_t hostTime, MidiOutputWriter* out, const Routes* routeList,
+               const Routes* tailList) noexcept;
     void flash(int index, double now) noexcept;
     Origin origin(int sourceTag, const SourceMaps* sourceMaps) const noexcept;
 
@@ -131,6 +138,7 @@ struct MidiRouter::Impl {
     RealtimeSnapshot<Routes> routes;
     RealtimeSnapshot<Routes> tails; // instruments that left their slot, ringing out
     RealtimeSnapshot<SourceMaps> sources;
+    RealtimeSnapshot<ControlMappings> mappings;
 
     SpscQueue<Command> commands{commandCapacity};
     std::size_t droppedFromMainThread = 0; // main thread
@@ -144,9 +152,13 @@ struct MidiRouter::Impl {
     std::atomic<int> listenChannel{0};
     std::atomic<std::int64_t> listenSource{anySource};
     std::atomic<bool> learning{false};
+    SpscQueue<ControlEvent> controls{controlCapacity};
+    SpscQueue<ControlSource> learnedControls{learnCapacity};
+    std::atomic<bool> learningControl{false};
     TraceLimiter traceLimiter; // main thread
 
     // Render thread only.
+    const ControlMappings* cycleMappings = nullptr; // acquired for the messages being routed
     std::array<SlotRenderState, slotCount> slots{};
     DuplicateWindow recent;
     std::array<double, slotCount + 1> lastFlash{};
@@ -188,6 +200,13 @@ void MidiRouter::setHold(int slot, bool on) {
     if (!impl_->commands.try_enqueue(command)) ++impl_->droppedFromMainThread;
 }
 
+void MidiRouter::panic() {
+    Command command;
+    command.kind = Command::Kind::panic;
+    // Like a hold switch, a panic may use the room kept from keyboard messages.
+    if (!impl_->commands.try_enqueue(command)) ++impl_->droppedFromMainThread;
+}
+
 void MidiRouter::forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                        int sourceTag) {
     if (impl_->commands.size_approx() >= commandCapacity - holdReserve) {
@@ -211,6 +230,28 @@ void MidiRouter::setProgramChangeListen(const ProgramChangeListen& listen) {
 
 void MidiRouter::setLearning(bool on) {
     impl_->learning.store(on, std::memory_order_relaxed);
+}
+
+void MidiRouter::publishMappings(ControlMappings mappings) {
+    impl_->mappings.publish(std::make_unique<const ControlMappings>(std::move(mappings)));
+}
+
+void MidiRouter::setControlLearning(bool on) {
+    impl_->learningControl.store(on, std::memory_order_relaxed);
+}
+
+void MidiRouter::takeControlEvents(const std::function<void(const ControlEvent&)>& fn) {
+    ControlEvent event;
+    while (impl_->controls.try_dequeue(event)) {
+        if (fn) fn(event);
+    }
+}
+
+void MidiRouter::takeLearnedControls(const std::function<void(const ControlSource&)>& fn) {
+    ControlSource source;
+    while (impl_->learnedControls.try_dequeue(source)) {
+        if (fn) fn(source);
+    }
 }
 
 void MidiRouter::takeProgramChanges(const std::function<void(int program)>& fn) {
@@ -250,6 +291,7 @@ void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSi
     impl_->routes.collect();
     impl_->tails.collect();
     impl_->sources.collect();
+    impl_->mappings.collect();
 }
 
 // Render thread: never blocks or allocates.
@@ -258,12 +300,15 @@ void MidiRouter::process(const AudioCycle& cycle) noexcept {
     const Routes* routeList = impl.routes.acquire();
     const Routes* tailList = impl.tails.acquire();
     const SourceMaps* sourceMaps = impl.sources.acquire();
+    impl.cycleMappings = impl.mappings.acquire();
     const double now = impl.clock.uptime();
 
     Command command;
     while (impl.commands.try_dequeue(command)) {
         if (command.kind == Command::Kind::hold) {
             impl.switchHold(command.slot, command.on, cycle.hostTime, cycle.midiOut, routeList);
+        } else if (command.kind == Command::Kind::panic) {
+            impl.panic(cycle.hostTime, cycle.midiOut, routeList, tailList);
         } else {
             impl.route(command.status, command.data1, command.data2, command.sourceTag, 0, now,
                        cycle.hostTime, cycle.midiOut, routeList, tailList, sourceMaps);
@@ -280,6 +325,8 @@ void MidiRouter::process(const AudioCycle& cycle) noexcept {
                    now + offset, hostTime, cycle.midiOut, routeList, tailList, sourceMaps);
     }
 
+    impl.cycleMappings = nullptr;
+    impl.mappings.release();
     impl.sources.release();
     impl.tails.release();
     impl.routes.release();
@@ -293,8 +340,11 @@ void MidiRouter::forward(std::uint8_t status, std::uint8_t data1, std::uint8_t d
     const Routes* routeList = impl.routes.acquire();
     const Routes* tailList = impl.tails.acquire();
     const SourceMaps* sourceMaps = impl.sources.acquire();
+    impl.cycleMappings = impl.mappings.acquire();
     impl.route(status, data1, data2, sourceTag, frame, now, hostTime, out, routeList, tailList,
                sourceMaps);
+    impl.cycleMappings = nullptr;
+    impl.mappings.release();
     impl.sources.release();
     impl.tails.release();
     impl.routes.release();
@@ -360,6 +410,28 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
         }
     }
 
+    if (type == 0xB0 || type == 0x90 || type == 0x80) {
+        const bool learnable = type == 0xB0 ? data1 <= highestMappableController : noteOn;
+        if (learnable && !duplicate && learningControl.load(std::memory_order_relaxed)) {
+            // Taken once: the main thread disarms learning when it takes the control.
+            learningControl.store(false, std::memory_order_relaxed);
+            learnedControls.try_enqueue(ControlSource{type != 0xB0, data1, channel, from.uid});
+            flash(globalDot, now);
+            return;
+        }
+        if (cycleMappings) {
+            if (const ControlMapping* mapping =
+                    findMapping(*cycleMappings, type, channel, data1, from.uid, duplicate)) {
+                // A mapped note's release goes too, as velocity 0, and reaches no plug-in.
+                const bool note = type != 0xB0;
+                const std::uint8_t value = !note || noteOn ? data2 : 0;
+                controls.try_enqueue(ControlEvent{mapping->target, value, note});
+                flash(globalDot, now);
+                return;
+            }
+        }
+    }
+
     auto admits = [&](const MidiRoute& route) {
         if (route.channel != 0 && route.channel != channel) return false;
         if (route.sourceUID) return from.uid && *from.uid == *route.sourceUID;
@@ -390,6 +462,7 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
     if (routeList) {
         for (const MidiRoute& route : *routeList) {
             if (!admits(route)) continue;
+            if (!route.receive.passes(type, data1)) continue;
 
             // A slot set to one channel hears it as channel 1.
             const std::uint8_t outStatus = route.channel == 0 ? status : status & 0xF0;
@@ -404,6 +477,12 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
                 if (noteOn) {
                     pitch = route.zone.map(data1);
                     if (pitch < 0) continue;
+                    if (!route.receive.admitsVelocity(data2)) {
+                        // A key still sounding from an earlier strike keeps its note-off.
+                        if (sounding && sounding->pitch < 0)
+                            *sounding = {silentKey, route.instrument.get()};
+                        continue;
+                    }
                     if (sounding) {
                         // The key still sounds elsewhere (transpose changed): end that first.
                         if (sounding->pitch >= 0 && sounding->pitch != pitch &&
@@ -414,6 +493,9 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
                         }
                         *sounding = {std::int8_t(pitch), route.instrument.get()};
                     }
+                } else if (sounding && sounding->pitch == silentKey) {
+                    if (noteOff) sounding->pitch = -1;
+                    continue;
                 } else if (sounding && sounding->pitch >= 0) {
                     // Its note went to the instrument that rings out: so does its release.
                     if (sounding->instrument != route.instrument.get() &&
@@ -442,7 +524,8 @@ void MidiRouter::Impl::route(std::uint8_t status, std::uint8_t data1, std::uint8
                     continue;
                 }
             }
-            send(route, outStatus, note, data2, length, frame, hostTime, out);
+            const std::uint8_t value = noteOn ? std::uint8_t(route.receive.shape(data2)) : data2;
+            send(route, outStatus, note, value, length, frame, hostTime, out);
             if (inRange) flash(route.slot, now);
         }
     }
@@ -506,6 +589,59 @@ void MidiRouter::Impl::switchHold(int slot, bool on, std::uint64_t hostTime, Mid
             send(*target, std::uint8_t(0x80 | channel), std::uint8_t(note), 0, 3, 0, hostTime, out);
         }
     });
+}
+
+// Render thread: never blocks or allocates. Ends every note the router knows of in every slot,
+// held ones included, ringing tails' too, and tells each instrument on every channel that the
+// pedal is up and every note and sound is off. Hold stays switched as it was.
+void MidiRouter::Impl::panic(std::uint64_t hostTime, MidiOutputWriter* out, const Routes* routeList,
+                             const Routes* tailList) noexcept {
+    auto routeOf = [](const Routes* list, int slot, const PluginInstance* instrument,
+                      bool anyInstrument) -> const MidiRoute* {
+        if (!list) return nullptr;
+        for (const MidiRoute& route : *list) {
+            if (route.slot == slot && (anyInstrument || route.instrument.get() == instrument))
+                return &route;
+        }
+        return nullptr;
+    };
+    auto silence = [&](const MidiRoute& route) {
+        for (int channel = 0; channel < channelCount; ++channel) {
+            const auto status = std::uint8_t(0xB0 | channel);
+            send(route, status, 64, 0, 3, 0, hostTime, out);  // sustain off
+            send(route, status, 123, 0, 3, 0, hostTime, out); // all notes off
+            send(route, status, 120, 0, 3, 0, hostTime, out); // all sound off
+        }
+    };
+    for (int slot = 0; slot < slotCount; ++slot) {
+        SlotRenderState& state = slots[std::size_t(slot)];
+        const MidiRoute* target = routeOf(routeList, slot, nullptr, true);
+        state.heldNotes.takeAll([&](int channel, int note) {
+            if (target)
+                send(*target, std::uint8_t(0x80 | channel), std::uint8_t(note), 0, 3, 0, hostTime,
+                     out);
+        });
+        for (int channel = 0; channel < channelCount; ++channel) {
+            for (int key = 0; key <= highestNote; ++key) {
+                SoundingNotes::Note& sounding = state.sounding.at(channel, key);
+                if (sounding.pitch >= 0) {
+                    // To the instrument the note went to: the slot's own, or one ringing out.
+                    const MidiRoute* to = target && target->instrument.get() == sounding.instrument
+                                              ? target
+                                              : routeOf(tailList, slot, sounding.instrument, false);
+                    if (to)
+                        send(*to, std::uint8_t(0x80 | channel), std::uint8_t(sounding.pitch), 0, 3,
+                             0, hostTime, out);
+                }
+                sounding.pitch = -1;
+            }
+        }
+        if (target) silence(*target);
+    }
+    if (tailList) {
+        for (const MidiRoute& tail : *tailList)
+            silence(tail);
+    }
 }
 
 // Render thread: never blocks or allocates.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "midi/ControlMappings.h"
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 #include "platform/PluginHost.h"
 #include "util/KeyZone.h"
+#include "util/ReceiveFilter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@ struct MidiRoute {
     std::shared_ptr<PluginInstance> instrument; // plug-in route
     std::uint32_t midiOut = 0;                  // EXT IN: destination handle (MidiSystem), 0 none
     KeyZone zone;                               // key range and transpose
+    ReceiveFilter receive;                      // velocities and other messages
 };
 
 // Which Program Change messages recall setups instead of reaching the plug-ins.
@@ -64,11 +67,24 @@ public:
     // A message from the computer keyboard (source tag 0); routed at the next cycle.
     void forwardFromMainThread(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                int sourceTag);
+    // Ends every sounding and held note of every slot and sends, on every channel, sustain off,
+    // all notes off and all sound off; hold stays as it was. Takes effect at the next cycle.
+    void panic();
     // Program Change on this channel and input recalls a setup; takes effect at once.
     void setProgramChangeListen(const ProgramChangeListen& listen);
     // Key learning: while armed, every note-on that reaches the router is kept for
     // takeLearnedNotes(), whether or not a slot plays it.
     void setLearning(bool on);
+    // Controls mapped to host targets: a message a mapping takes reaches no plug-in and goes to
+    // takeControlEvents() instead.
+    void publishMappings(ControlMappings mappings);
+    // Control learning: while armed, the next controller (0-119) or note-on is taken for
+    // takeLearnedControls() and reaches nothing else.
+    void setControlLearning(bool on);
+    // Main thread: hands over the messages mappings took, in the order they came.
+    void takeControlEvents(const std::function<void(const ControlEvent&)>& fn);
+    // Main thread: hands over the controls played while control learning was armed.
+    void takeLearnedControls(const std::function<void(const ControlSource&)>& fn);
     // Main thread: hands over the program numbers (0-9) received on the listened channel.
     void takeProgramChanges(const std::function<void(int program)>& fn);
     // Main thread: hands over the notes played while learning was armed.

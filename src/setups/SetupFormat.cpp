@@ -17,6 +17,21 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Only what differs from passing everything unchanged: files of slots without it stay as they
+// were.
+void writeReceive(JsonWriter& w, const ReceiveFilter& r) {
+    const ReceiveFilter d;
+    if (r.curve != d.curve) w.key("velocityCurve").string(std::string(velocityCurveName(r.curve)));
+    if (r.fixedVelocity != d.fixedVelocity) w.key("fixedVelocity").integer(r.fixedVelocity);
+    if (r.lowVelocity != d.lowVelocity) w.key("lowVelocity").integer(r.lowVelocity);
+    if (r.highVelocity != d.highVelocity) w.key("highVelocity").integer(r.highVelocity);
+    if (!r.sustain) w.key("receiveSustain").boolean(false);
+    if (!r.controllers) w.key("receiveControllers").boolean(false);
+    if (!r.pitchBend) w.key("receivePitchBend").boolean(false);
+    if (!r.aftertouch) w.key("receiveAftertouch").boolean(false);
+    if (!r.programChange) w.key("receiveProgramChange").boolean(false);
+}
+
 void writeConfig(JsonWriter& w, const SlotConfig& c) {
     w.beginObject();
     w.key("pluginID").string(c.pluginID);
@@ -31,6 +46,7 @@ void writeConfig(JsonWriter& w, const SlotConfig& c) {
     if (c.zone.lowNote != lowestNote) w.key("lowNote").integer(c.zone.lowNote);
     if (c.zone.highNote != highestNote) w.key("highNote").integer(c.zone.highNote);
     if (c.zone.transpose != 0) w.key("transpose").integer(c.zone.transpose);
+    writeReceive(w, c.receive);
     // Written only when chosen: files of slots without it stay as they were.
     if (c.ownProcess) w.key("ownProcess").boolean(true);
     w.endObject();
@@ -127,8 +143,8 @@ private:
     std::vector<ClampedMember>* out_;
 };
 
-// One key-zone member: a value of the wrong type or outside its domain gives the default and a
-// note, never an unreadable file.
+// One key-zone or velocity member: a value of the wrong type or outside its domain gives the
+// default and a note, never an unreadable file.
 int zoneMember(const Json& object, const char* name, int fallback, bool (*valid)(std::int64_t),
                std::size_t slot, std::vector<ClampedMember>* notes) {
     const Json* v = member(object, name);
@@ -158,6 +174,47 @@ KeyZone readZone(const Json& j, std::size_t slot, std::vector<ClampedMember>* no
     return zone;
 }
 
+// A switch of what the slot receives; a value that is not a boolean gives the default and a note.
+bool receiveSwitch(const Json& object, const char* name, std::size_t slot,
+                   std::vector<ClampedMember>* notes) {
+    const Json* v = member(object, name);
+    if (!v) return true;
+    if (auto b = boolOf(*v)) return *b;
+    if (notes) notes->push_back({slot, name, v->type_name(), "true"});
+    return true;
+}
+
+ReceiveFilter readReceive(const Json& j, std::size_t slot, std::vector<ClampedMember>* notes) {
+    ReceiveFilter r;
+    if (const Json* v = member(j, "velocityCurve")) {
+        auto curve = v->is_string() ? velocityCurveNamed(v->get<std::string>()) : std::nullopt;
+        if (curve) {
+            r.curve = *curve;
+        } else if (notes) {
+            notes->push_back({slot, "velocityCurve",
+                              v->is_string() ? v->get<std::string>() : v->type_name(), "linear"});
+        }
+    }
+    const auto valid = ReceiveFilter::validVelocity;
+    r.fixedVelocity = zoneMember(j, "fixedVelocity", r.fixedVelocity, valid, slot, notes);
+    r.lowVelocity = zoneMember(j, "lowVelocity", lowestVelocity, valid, slot, notes);
+    r.highVelocity = zoneMember(j, "highVelocity", highestVelocity, valid, slot, notes);
+    if (r.lowVelocity > r.highVelocity) {
+        if (notes) {
+            notes->push_back({slot, "lowVelocity", std::to_string(r.lowVelocity),
+                              std::to_string(lowestVelocity)});
+        }
+        r.lowVelocity = lowestVelocity;
+        r.highVelocity = highestVelocity;
+    }
+    r.sustain = receiveSwitch(j, "receiveSustain", slot, notes);
+    r.controllers = receiveSwitch(j, "receiveControllers", slot, notes);
+    r.pitchBend = receiveSwitch(j, "receivePitchBend", slot, notes);
+    r.aftertouch = receiveSwitch(j, "receiveAftertouch", slot, notes);
+    r.programChange = receiveSwitch(j, "receiveProgramChange", slot, notes);
+    return r;
+}
+
 std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     if (!j.is_object()) return {};
     SlotConfig c;
@@ -183,6 +240,7 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     c.muted = *muted;
     if (c.extFirst) c.extFirst = clamp("extFirst", *c.extFirst, std::int64_t(0), maximumExtFirst);
     c.zone = readZone(j, clamp.slot(), clamp.notes());
+    c.receive = readReceive(j, clamp.slot(), clamp.notes());
     c.ownProcess = ownProcess.value_or(false);
     return c;
 }

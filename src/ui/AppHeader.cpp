@@ -1,6 +1,7 @@
 #include "ui/AppHeader.h"
 
 #include "ui/BrandName.h"
+#include "ui/ControlStyles.h"
 #include "ui/HelpButton.h"
 #include "ui/LevelGlyph.h"
 #include "ui/QtStrings.h"
@@ -8,6 +9,7 @@
 #include "ui/UiTexts.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tessiro {
@@ -48,10 +50,18 @@ AppHeader::AppHeader(const QString& title, const QString& subtitle, QWidget* par
 
     help_ = new HelpButton(this);
     help_->raise();
+    panic_ = new QPushButton(qs(uiTexts::panic), this);
+    panic_->setAccessibleName(qs(uiTexts::panic));
+    panic_->setToolTip(qs(uiTexts::panicHelp));
+    panic_->setStyleSheet(controlStyles::bordered());
+    panic_->setFocusPolicy(Qt::TabFocus);
+    panic_->adjustSize();
+    panic_->raise();
 }
 
 void AppHeader::resizeEvent(QResizeEvent*) {
     help_->move(width() - help_->width(), 0);
+    panic_->move(help_->x() - 8 - panic_->width(), 0);
 }
 
 } // namespace tessiro

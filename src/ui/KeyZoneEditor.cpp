@@ -3,6 +3,7 @@
 #include "host/InstrumentSlot.h"
 #include "host/KeyZoneLearning.h"
 #include "ui/QtStrings.h"
+#include "ui/ReceiveFilterView.h"
 #include "ui/UiTexts.h"
 #include "util/NoteNames.h"
 
@@ -44,6 +45,7 @@ KeyZoneEditor::KeyZoneEditor(InstrumentSlot& slot, KeyZoneLearning& learning, QW
     });
     form->addRow(qs(uiTexts::transpose), transpose_);
     column->addLayout(form);
+    column->addWidget(new ReceiveFilterView(slot, this));
 
     message_ = new QLabel(this);
     message_->setWordWrap(true);

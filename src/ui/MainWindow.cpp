@@ -7,6 +7,8 @@
 #include "ui/Glyphs.h"
 #include "ui/HelpButton.h"
 #include "ui/KeyboardInput.h"
+#include "ui/MidiControlsWindow.h"
+#include "ui/MidiLearnMarks.h"
 #include "ui/QtStrings.h"
 #include "ui/StatusRow.h"
 #include "ui/UiTexts.h"
@@ -28,6 +30,7 @@ MainWindow::MainWindow(HostFactory makeHost, QWidget* parent)
 MainWindow::~MainWindow() {
     // Views first: they observe the host.
     keys_.reset();
+    delete midiControls_;
     delete takeCentralWidget();
     content_ = nullptr;
     host_.reset();
@@ -45,12 +48,26 @@ void MainWindow::build() {
     connect(content_->header()->helpButton(), &HelpButton::clicked, this, [this] {
         if (onHelp) onHelp();
     });
+    connect(content_->header()->panicButton(), &QPushButton::clicked, this, [this] { panic(); });
+    makeContentLearnable(*content_, *host_);
     QPushButton* startStop = content_->statusRow()->startStopButton();
     keys_ = std::make_unique<KeyboardInput>(*this, *host_, startStop);
     focusRing_ = new FocusRing(*this);
     // The first thing a musician does is start the host.
     startStop->setFocus(Qt::OtherFocusReason);
     layout()->activate();
+}
+
+void MainWindow::showMidiControls() {
+    if (!host_) return;
+    if (!midiControls_) midiControls_ = new MidiControlsWindow(*host_, this);
+    midiControls_->show();
+    midiControls_->raise();
+    midiControls_->activateWindow();
+}
+
+void MainWindow::panic() {
+    if (host_) host_->panic();
 }
 
 void MainWindow::quit() {

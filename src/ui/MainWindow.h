@@ -10,6 +10,7 @@ namespace tessiro {
 class ContentView;
 class FocusRing;
 class KeyboardInput;
+class MidiControlsWindow;
 class TessiroManager;
 
 // The main window. It creates the one host object when it is first shown and keeps it; its
@@ -27,6 +28,11 @@ public:
 
     // Saves everything and ends the process (through the host); without a host it does nothing.
     void quit();
+    // Silences stuck notes (the menu command and the header button).
+    void panic();
+    // The "MIDI controls" window (from the menu).
+    void showMidiControls();
+    MidiControlsWindow* midiControls() const { return midiControls_; }
     // Runs when the user asks for the user guide (menu or help button).
     std::function<void()> onHelp;
 
@@ -41,6 +47,7 @@ private:
     ContentView* content_ = nullptr;
     std::unique_ptr<KeyboardInput> keys_;
     FocusRing* focusRing_ = nullptr;
+    MidiControlsWindow* midiControls_ = nullptr;
 };
 
 } // namespace tessiro

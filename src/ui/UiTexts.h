@@ -127,6 +127,33 @@ inline constexpr Text readyBudget{"Memory for ready setups…", "Pamięć na got
 inline constexpr Text readyBudgetPrompt{"Megabytes the setups kept ready may hold:",
                                         "Ile megabajtów mogą zająć zestawy w gotowości:"};
 inline constexpr Text helpMenu{"Help", "Pomoc"};
+inline constexpr Text panic{"Panic", "Panika"};
+
+// MIDI learn.
+inline constexpr Text learnMidiControl{"Learn MIDI control", "Naucz kontrolera MIDI"};
+inline constexpr Text forgetMidiControl{"Forget MIDI control", "Zapomnij kontroler MIDI"};
+inline constexpr Text learningMidiControl{"Move a control or play a key… (Esc cancels)",
+                                          "Porusz kontrolerem lub zagraj klawisz… (Esc anuluje)"};
+inline constexpr Text midiControlWaiting{"waiting for the control to reach the current value",
+                                         "czeka, aż kontroler dojdzie do bieżącej wartości"};
+inline constexpr Text midiControls{"MIDI controls", "Kontrolery MIDI"};
+inline constexpr Text midiControlsMenu{"MIDI Controls…", "Kontrolery MIDI…"};
+inline constexpr Text noMidiControls{
+    "No MIDI controls yet. Right-click a control and choose “Learn MIDI control”.",
+    "Brak kontrolerów MIDI. Kliknij prawym przyciskiem element i wybierz „Naucz kontrolera "
+    "MIDI”."};
+inline constexpr Text removeMapping{"Remove", "Usuń"};
+inline constexpr Text controllerWord{"CC ", "CC "};
+inline constexpr Text noteWord{"Note ", "Nuta "};
+inline constexpr Text channelWord{"channel ", "kanał "};
+inline constexpr Text anyInput{"any input", "dowolne wejście"};
+inline constexpr Text setupTarget{"Setup ", "Zestaw "};
+inline constexpr Text startStop{"Start/Stop", "Uruchom/Zatrzymaj"};
+inline constexpr Text panicMenu{"Panic – All Notes Off", "Panika – wyłącz wszystkie nuty"};
+inline constexpr Text panicHelp{
+    "Silence stuck notes in every slot; press again within 2 s to reset plug-ins that still sound",
+    "Wycisza zawieszone nuty we wszystkich slotach; ponownie w ciągu 2 s zeruje wtyczki, które "
+    "nadal grają"};
 
 // Help window.
 inline constexpr Text helpWindowTitle{"Orlo Tessiro User Guide", "Instrukcja – Orlo Tessiro"};
@@ -143,6 +170,21 @@ inline constexpr Text learnKeys{"Learn", "Naucz"};
 inline constexpr Text learnPrompt{"Play the lowest and the highest key…",
                                   "Zagraj najniższy i najwyższy klawisz…"};
 inline constexpr Text fullRange{"Full range", "Pełny zakres"};
+inline constexpr Text velocityCurve{"Velocity curve", "Krzywa dynamiki"};
+inline constexpr Text curveLinear{"Linear", "Liniowa"};
+inline constexpr Text curveSoft{"Soft", "Miękka"};
+inline constexpr Text curveHard{"Hard", "Twarda"};
+inline constexpr Text curveFixed{"Fixed", "Stała"};
+inline constexpr Text fixedVelocity{"Fixed velocity", "Stała dynamika"};
+inline constexpr Text velocityRange{"Velocity range", "Zakres dynamiki"};
+inline constexpr Text lowestVelocity{"Lowest velocity", "Najniższa dynamika"};
+inline constexpr Text highestVelocity{"Highest velocity", "Najwyższa dynamika"};
+inline constexpr Text receives{"Receives", "Odbiera"};
+inline constexpr Text receiveSustain{"Sustain pedal", "Pedał sustain"};
+inline constexpr Text receiveControllers{"Other controllers", "Pozostałe kontrolery"};
+inline constexpr Text receivePitchBend{"Pitch bend", "Pitch bend"};
+inline constexpr Text receiveAftertouch{"Aftertouch", "Aftertouch"};
+inline constexpr Text receiveProgramChange{"Program change", "Zmiana programu"};
 inline constexpr Text close{"Close", "Zamknij"};
 inline constexpr Text badNoteName{"Type a note such as C4 or F#2, or a number 0–127.",
                                   "Wpisz nutę, np. C4 lub F#2, albo liczbę 0–127."};
