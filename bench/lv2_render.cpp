@@ -128,7 +128,7 @@ struct Graph {
         std::vector<MidiRoute> routes;
         for (std::size_t i = 0; i < r.instances.size(); ++i) {
             engine.attach(int(i), r.instances[i], 0.0f);
-            routes.push_back({int(i), int(i) + 1, std::nullopt, r.instances[i], 0, {}});
+            routes.push_back({int(i), int(i) + 1, std::nullopt, r.instances[i], 0, {}, {}});
         }
         router.publishRoutes(std::move(routes));
         std::string error;

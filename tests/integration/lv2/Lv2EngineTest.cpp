@@ -26,7 +26,7 @@ TEST(Lv2Engine, notesInALongCycleSoundAtTheirOwnFrames) {
     ASSERT_TRUE(probe);
     probe->setMaximumFramesToRender(maximumFramesToRender);
     engine.attach(0, probe);
-    router.publishRoutes({MidiRoute{0, 0, std::nullopt, probe, 0, {}}});
+    router.publishRoutes({MidiRoute{0, 0, std::nullopt, probe, 0, {}, {}}});
 
     // An 8192-frame period is rendered in two pieces; each note keeps its frame in either.
     const std::vector<std::uint32_t> frames = {0, 4095, 4096, 6000, 8191};
