@@ -531,10 +531,12 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
     if (state.playingAttachment != entry.attachment) {
-        // A new instrument starts at its own gain, without a ramp from the previous one; until
-        // its gain is published it plays at unity.
+        // A new instrument starts at its own gain, without a ramp from the previous one. Its gain
+        // is published before the plan that holds it, so a gain word of another attachment
+        // means this plan is behind: the instrument is on its way out and stays silent, muted
+        // or not, rather than sounding at some level it was never given.
         state.playingAttachment = entry.attachment;
-        state.appliedGain = current ? published.gain : 1.f;
+        state.appliedGain = current ? published.gain : 0.f;
     }
     // A gain meant for another attachment (the plan is a cycle behind or ahead) is not used.
     float target = current ? published.gain : state.appliedGain;

@@ -41,7 +41,8 @@ protected:
             }
             QTest::keyClick(menu, found && pick ? Qt::Key_Return : Qt::Key_Escape);
         });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                widget.mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(&widget, &event);
         settle();
         return found;

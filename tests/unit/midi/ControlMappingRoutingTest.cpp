@@ -110,7 +110,7 @@ TEST_P(ControlMappingRoutingTest, mappedMessagesGoToTheirTargetInsteadOfThePlugi
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControlMappingRoutingTest, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(ControlMappingRouting, learningTakesTheNextControlOnceWithItsInput) {
     router.setControlLearning(true);

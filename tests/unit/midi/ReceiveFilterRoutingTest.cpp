@@ -155,7 +155,7 @@ TEST_P(ReceiveFilterRoutingTest, eachSlotHearsWhatItsFilterLetsThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReceiveFilterRoutingTest, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 // What a panic sends after the note-offs: sustain off, all notes off, all sound off, on every
 // channel.
