@@ -19,11 +19,13 @@ tick=$(getconf CLK_TCK)
 work=$(mktemp -d)
 server="tessiro-peer-$$"
 pids=()
+jack=
 
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # The server too: one left behind takes one of the few places JACK has for servers.
+    if [ -n "$jack" ]; then kill "$jack" 2>/dev/null || true; fi
     wait 2>/dev/null || true
-    "$root/scripts/jack-dummy.sh" stop "$server" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
