@@ -38,6 +38,7 @@ TessiroManager& AppHost::make(const FileLocations& files, const std::string& cli
     }
     services_ = std::make_unique<Services>(loop_, *preferences, clientName);
     plugins_.setFilesFolder((files.stateFolder / "lv2-files").string());
+    plugins_.setDataFolder(files.stateFolder);
     Platform platform{loop_,
                       clock_,
                       services_->preferences,

@@ -94,9 +94,14 @@ void PluginLoading::unloadAll() {
 }
 
 std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot) {
+    return captureState(slot, {slotFilesFolder(slot.id), false});
+}
+
+std::optional<PlistDictionary> PluginLoading::captureState(InstrumentSlot& slot,
+                                                           const StateFilesFolder& files) {
     // Saving may overlap rendering, so a setup saved mid-performance does not interrupt the sound.
     if (!slot.unit()) return std::nullopt;
-    auto state = slot.unit()->fullState();
+    auto state = slot.unit()->fullStateWithFiles(files);
     if (state) sounds_.remember(slot.id, slot.unit(), *state);
     return state;
 }

@@ -24,6 +24,7 @@ class MidiEndpoints;
 class PluginInstance;
 class TransportClock;
 struct Platform;
+struct StateFilesFolder;
 
 // Puts instruments into the running engine and takes them out, and keeps their sounds: the
 // instantiation of each slot's plug-in (with its load token; EXT IN slots go to ExtLoading),
@@ -68,8 +69,11 @@ public:
     std::shared_ptr<PluginInstance> release(InstrumentSlot& slot);
     // Whether the plug-in runs in a process of its own, with the slot's own-process choice.
     bool runsOutOfProcess(const PluginInfo& info, bool ownProcess) const;
-    // The full state of the slot's running instance, for a document.
+    // The full state of the slot's running instance, for a document, its files kept in the
+    // slot's files folder (or where `files` says).
     std::optional<PlistDictionary> captureState(InstrumentSlot& slot);
+    std::optional<PlistDictionary> captureState(InstrumentSlot& slot,
+                                                const StateFilesFolder& files);
     // Changes the sound of a running instance; knows the sound each instance was given.
     SoundRestore& sounds() { return sounds_; }
 

@@ -468,7 +468,8 @@ void ReadySetups::takeBackReplaced() {
         if (!info || fileSlot.config.pluginID != r.pluginID ||
             fileSlot.config.ownProcess != r.ownProcess ||
             !wanted(fileSlot.config, *slots_[std::size_t(r.slot)]) ||
-            r.unit->fullState() != fileSlot.state)
+            r.unit->fullStateWithFiles({setupFilesFolder(r.place, r.slot), false}) !=
+                fileSlot.state)
             continue;
         r.unit->reset(); // no voice of the last phrase waits in it
         Entry e;

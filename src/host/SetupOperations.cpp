@@ -163,7 +163,7 @@ void SetupOperations::saveSelectedSetup() {
     SetupFile setup{*name, {}};
     for (auto& s : slots_) {
         SetupSlot entry{s->config(), {}};
-        if (s->unit()) entry.state = loading_.captureState(*s);
+        if (s->unit()) entry.state = loading_.captureState(*s, {setupFilesFolder(i, s->id), true});
         if (!entry.state) entry.state = s->savedState();
         setup.slots.push_back(std::move(entry));
     }

@@ -14,6 +14,10 @@ std::filesystem::path stateFile(const std::filesystem::path& stateFolder, int sl
     return stateFolder / ("slot-" + std::to_string(slotId + 1) + ".plist");
 }
 
+std::string slotFilesFolder(int slotId) {
+    return "lv2-files/slot-" + std::to_string(slotId + 1);
+}
+
 bool writeStateFile(const std::filesystem::path& stateFolder, int slotId,
                     const PlistDictionary& state) {
     auto bytes = encodeBinaryPlist(state);

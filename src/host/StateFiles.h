@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace tessiro {
 
@@ -13,6 +14,9 @@ inline constexpr std::uintmax_t stateFileLimit = 32 << 20;
 
 // stateFolder/"slot-N.plist" with N = slotId + 1.
 std::filesystem::path stateFile(const std::filesystem::path& stateFolder, int slotId);
+// Where the files of the slot's state are kept, relative to the state folder:
+// "lv2-files/slot-N".
+std::string slotFilesFolder(int slotId);
 
 // The state as a binary property list, replacing the file at once; creates the folder.
 // False when the state cannot be serialised or the file cannot be written.

@@ -34,6 +34,15 @@ struct PluginComponent {
     std::string unavailableReason;
 };
 
+// Where the files a state names are kept. `folder` is relative to the data folder (where slot
+// states and setups live): files inside it are named relative to it, so that the folder moves
+// with the state; with `gather`, every other file the state names is copied (or hard-linked)
+// in as well.
+struct StateFilesFolder {
+    std::string folder;
+    bool gather = false;
+};
+
 // A created instrument. Destroyed on the main thread, only once the render thread let go.
 class PluginInstance {
 public:
@@ -46,6 +55,12 @@ public:
     virtual bool setOutputFormat(double sampleRate, int channels) = 0;
     // The full state for a document; absent when the plug-in gives none. May overlap render().
     virtual std::optional<PlistDictionary> fullState() = 0;
+    // fullState(), with the files it names kept as `files` says. Main thread; may overlap
+    // render(). An instance whose states name no files gives fullState().
+    virtual std::optional<PlistDictionary> fullStateWithFiles(const StateFilesFolder& files) {
+        (void)files;
+        return fullState();
+    }
     // Must not overlap render(): the engine keeps the render thread off this instance meanwhile.
     virtual void setFullState(const PlistDictionary& state) = 0;
     // Main thread; may overlap render(). Does the slow part of setFullState ahead (parsing,

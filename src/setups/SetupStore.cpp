@@ -21,6 +21,13 @@ std::filesystem::path setupFile(const std::filesystem::path& stateFolder, int in
     return setupFolder(stateFolder) / name;
 }
 
+std::string setupFilesFolder(int index, int slotId) {
+    assert(index >= 0 && index < setupPlaceCount);
+    char name[48];
+    std::snprintf(name, sizeof name, "Zestawy/zestaw-%02d/slot-%d", index + 1, slotId + 1);
+    return name;
+}
+
 bool writeSetup(const std::filesystem::path& stateFolder, int index, const SetupFile& setup) {
     std::error_code ec;
     std::filesystem::create_directories(setupFolder(stateFolder), ec);

@@ -27,6 +27,9 @@ struct SetupPlace {
 std::filesystem::path setupFolder(const std::filesystem::path& stateFolder);
 // Place index 0-9 → "zestaw-01.json" … "zestaw-10.json".
 std::filesystem::path setupFile(const std::filesystem::path& stateFolder, int index);
+// The setup's own folder for the files of a slot's state, relative to the state folder:
+// "Zestawy/zestaw-01/slot-1" for place index 0, slot id 0.
+std::string setupFilesFolder(int index, int slotId);
 
 // Creates the folders as needed and replaces the file at once. False on any error.
 bool writeSetup(const std::filesystem::path& stateFolder, int index, const SetupFile& setup);

@@ -52,3 +52,34 @@ TEST(StateText, prefixesAndBasesThatAreNotAbsoluteAreRefusedBeforeSerdResolvesTh
     for (const auto& text : refused)
         EXPECT_FALSE(isStateTextFor(text, plugin)) << text.substr(0, 40);
 }
+
+// A state that keeps its files in a folder names them relative to it; the text comes from a
+// setup file, so every relative reference must stay inside that folder.
+TEST(StateText, relativeReferencesAreTakenOnlyInsideTheStatesFolder) {
+    const std::string folder = "file:///data/Zestawy/zestaw-01/slot-1/";
+    auto withSample = [](const std::string& reference) {
+        std::string text = lilvState;
+        text.replace(text.find("\"value\""), 7, reference);
+        return text;
+    };
+    EXPECT_TRUE(isStateTextFor(withSample("<a440.wav>"), plugin, folder));
+    EXPECT_TRUE(isStateTextFor(withSample("<kits/Ciep%C5%82e.wav>"), plugin, folder));
+    EXPECT_TRUE(isStateTextFor(withSample("<file:///srv/a440.wav>"), plugin, folder))
+        << "a full path the state names itself";
+    EXPECT_FALSE(isStateTextFor(withSample("<a440.wav>"), plugin)) << "no folder to resolve in";
+    for (const char* outside : {"<../a440.wav>", "<../../../etc/passwd>", "<%2E%2E/x.wav>",
+                                "<kits/%2e%2e/../../x.wav>", "</etc/passwd>", "<//host/x>"}) {
+        EXPECT_FALSE(isStateTextFor(withSample(outside), plugin, folder)) << outside;
+    }
+    EXPECT_FALSE(
+        isStateTextFor("@base <file:///etc/> .\n" + withSample("<passwd>"), plugin, folder));
+
+    auto none = referencesOf(lilvState);
+    EXPECT_FALSE(none.files);
+    auto full = referencesOf(withSample("<file:///srv/a%20b.wav>"));
+    EXPECT_TRUE(full.files);
+    EXPECT_FALSE(full.relative);
+    EXPECT_EQ(full.absolutePaths, std::vector<std::string>{"/srv/a b.wav"});
+    auto relative = referencesOf(withSample("<a440.wav>"));
+    EXPECT_TRUE(relative.files && relative.relative);
+}

@@ -159,6 +159,8 @@ BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::
     writer.u32(launch_.lv2Path ? 1 : 0);
     writer.text(launch_.lv2Path.value_or(""));
     writer.text(launch_.pluginUri);
+    writer.text(launch_.filesFolder);
+    writer.text(launch_.dataFolder);
     Message answer;
     bool answered = sendMessage(process.control, {MessageType::load, writer.take()}, memoryFd_) &&
                     receiveMessage(process.control, answer, loadTimeoutMs) &&
@@ -274,8 +276,20 @@ void BridgeInstance::rememberState(const PlistDictionary& state) {
 }
 
 std::optional<PlistDictionary> BridgeInstance::fullState() {
+    return askState({});
+}
+
+std::optional<PlistDictionary> BridgeInstance::fullStateWithFiles(const StateFilesFolder& files) {
+    PayloadWriter writer;
+    writer.text(files.folder);
+    writer.u32(files.gather ? 1 : 0);
+    return askState(writer.take());
+}
+
+std::optional<PlistDictionary> BridgeInstance::askState(Bytes request) {
     Bytes answer;
-    if (ask({MessageType::getState, {}}, MessageType::state, answer, answerTimeoutMs)) {
+    if (ask({MessageType::getState, std::move(request)}, MessageType::state, answer,
+            answerTimeoutMs)) {
         PayloadReader reader(answer);
         auto present = reader.u32();
         auto bytes = reader.bytes();

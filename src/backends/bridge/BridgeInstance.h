@@ -27,6 +27,10 @@ public:
         std::optional<std::string> lv2Path;
         std::string pluginUri;
         double sampleRate = 0;
+        // Where the plug-in makes its files, and the folder that states name their files
+        // folders inside (the bridge checks both).
+        std::string filesFolder;
+        std::string dataFolder;
     };
 
     // Any thread but the render thread: starts the process and loads the plug-in in it. On
@@ -39,6 +43,7 @@ public:
     int outputBusCount() const override { return outputBusCount_; }
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
+    std::optional<PlistDictionary> fullStateWithFiles(const StateFilesFolder& files) override;
     void setFullState(const PlistDictionary& state) override;
     void reset() override;
     // Render thread: never blocks or allocates.
@@ -81,6 +86,8 @@ private:
     void monitorLoop();
     void failed(std::string reason);
     void rememberState(const PlistDictionary& state);
+    // The state as the bridge gives it for `request` (a getState payload).
+    std::optional<PlistDictionary> askState(Bytes request);
 
     // Render thread: never blocks or allocates.
     void sendCycle(std::uint32_t frames) noexcept;

@@ -4,6 +4,7 @@
 #include "backends/bridge/Futex.h"
 #include "backends/bridge/RenderPriority.h"
 #include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2StateFiles.h"
 #include "backends/lv2/Lv2World.h"
 #include "util/PlistCodec.h"
 
@@ -83,7 +84,12 @@ private:
         case MessageType::getState: {
             PayloadWriter writer;
             std::optional<Bytes> bytes;
-            if (auto state = instance_->fullState()) bytes = encodeBinaryPlist(*state);
+            // The instance keeps the files folder inside its data folder or leaves it.
+            auto folder = reader.text();
+            auto gather = reader.u32();
+            auto state = folder && gather ? instance_->fullStateWithFiles({*folder, *gather == 1})
+                                          : instance_->fullState();
+            if (state) bytes = encodeBinaryPlist(*state);
             writer.u32(bytes ? 1 : 0);
             if (bytes) {
                 writer.bytes(bytes->data(), bytes->size());
@@ -197,6 +203,8 @@ int runBridgeServer(int control) {
     auto hasPath = reader.u32();
     auto path = reader.text();
     auto uri = reader.text();
+    auto filesFolder = reader.text();
+    auto dataFolder = reader.text();
 
     auto answer = [&](bool ok, int busses, const std::string& error) {
         PayloadWriter writer;
@@ -217,6 +225,18 @@ int runBridgeServer(int control) {
     }
     auto world =
         std::make_shared<Lv2World>(*hasPath ? std::optional<std::string>(*path) : std::nullopt);
+    // The same folders as in Tessiro's own process (none given: the defaults); anything but
+    // plain absolute paths is refused.
+    const std::string noFolder;
+    const std::string& files = filesFolder.value_or(noFolder);
+    const std::string& data = dataFolder.value_or(noFolder);
+    if ((!files.empty() && !lv2StateFiles::isPlainAbsolute(files)) ||
+        (!data.empty() && !lv2StateFiles::isPlainAbsolute(data))) {
+        answer(false, 0, {});
+        return 2;
+    }
+    if (!files.empty()) world->setFilesFolder(files);
+    if (!data.empty()) world->setDataFolder(data);
     std::string error;
     auto instance = Lv2Instance::create(world, *uri, *rate, error);
     if (!instance) {

@@ -2,6 +2,7 @@
 
 #include "backends/lv2/Lv2Editor.h"
 #include "backends/lv2/Lv2Patch.h"
+#include "backends/lv2/Lv2StateFiles.h"
 #include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/StateText.h"
@@ -31,6 +32,21 @@ namespace {
 
 // The subject lilv names the state by in its text.
 constexpr const char* stateSubject = "urn:tessiro:state";
+// What lilv writes into a folder it saves a state in, besides the links.
+constexpr const char* savedStateName = ".tessiro-state.ttl";
+constexpr const char* manifestName = "manifest.ttl";
+
+// lilv names a file it links in by the file's own name and then writes its manifest and the
+// state beside the links: a file of the state under one of those names would be written
+// through its link.
+bool linksSafely(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::error_code missing;
+        const auto real = std::filesystem::weakly_canonical(path, missing).filename();
+        if (real == savedStateName || real == manifestName) return false;
+    }
+    return true;
+}
 
 std::string text(const LilvNode* node, const std::string& fallback) {
     const char* value = node ? lilv_node_as_string(node) : nullptr;
@@ -106,10 +122,11 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     LilvNode* safeRestore = lilv_new_uri(world->world(), LV2_STATE__threadSafeRestore);
     self->safeRestore_ = lilv_plugin_has_feature(plugin, safeRestore);
     lilv_node_free(safeRestore);
+    self->madeFiles_ = filesFolder(*world, pluginUri);
     self->features_ = std::make_unique<Lv2Features>(
         Lv2Features::Block{sampleRate, blockFrames, sequenceBytes,
                            std::clamp<std::uint32_t>(nominalFrames, 1, blockFrames)},
-        self->worker_, filesFolder(*world, pluginUri));
+        self->worker_, self->madeFiles_);
     self->instance_ =
         lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
     if (!self->instance_) {
@@ -424,21 +441,87 @@ void Lv2Instance::queuePortValue(const char* symbol, void* handle, const void* v
     if (auto number = portNumber(value, size, type)) self->setControlValue(symbol, *number);
 }
 
-std::optional<PlistDictionary> Lv2Instance::fullState() {
+LilvState* Lv2Instance::captureLocked(const char* copyDir, const char* linkDir,
+                                      const char* saveDir) {
+    const std::string made = madeFiles_.string() + "/";
+    return lilv_state_new_from_instance(
+        plugin_, instance_, UridMap::shared().mapFeature(), copyDir ? made.c_str() : nullptr,
+        copyDir, linkDir, saveDir, &Lv2Instance::portValue, this,
+        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_->forState());
+}
+
+std::string Lv2Instance::textOf(const LilvState* state, const char* baseUri) const {
     UridMap& urids = UridMap::shared();
-    std::lock_guard lock(world_->mutex());
-    LilvState* state = lilv_state_new_from_instance(
-        plugin_, instance_, urids.mapFeature(), nullptr, nullptr, nullptr, nullptr,
-        &Lv2Instance::portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-        features_->forState());
-    if (!state) return std::nullopt;
     char* serialised = lilv_state_to_string(world_->world(), urids.mapFeature(),
-                                            urids.unmapFeature(), state, stateSubject, nullptr);
-    lilv_state_free(state);
-    if (!serialised) return std::nullopt;
-    PlistDictionary result{{uriKey, uri_}, {stateKey, std::string(serialised)}};
+                                            urids.unmapFeature(), state, stateSubject, baseUri);
+    std::string text = serialised ? serialised : "";
     lilv_free(serialised);
+    return text;
+}
+
+std::optional<PlistDictionary> Lv2Instance::fullState() {
+    std::lock_guard lock(world_->mutex());
+    LilvState* state = captureLocked(nullptr, nullptr, nullptr);
+    if (!state) return std::nullopt;
+    std::string text = textOf(state, nullptr);
+    lilv_state_free(state);
+    if (text.empty()) return std::nullopt;
+    return PlistDictionary{{uriKey, uri_}, {stateKey, std::move(text)}};
+}
+
+std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesFolder& files) {
+    std::unique_lock lock(world_->mutex());
+    const auto folder = lv2StateFiles::folderInside(world_->dataFolder(), files.folder);
+    if (!folder) {
+        lock.unlock();
+        return fullState();
+    }
+    const std::string dir = folder->string() + "/";
+    LilvState* state =
+        captureLocked(dir.c_str(), files.gather ? dir.c_str() : nullptr, dir.c_str());
+    if (!state) return std::nullopt;
+    std::string text = textOf(state, nullptr);
+    // A state that names no file stays exactly as fullState() gives it.
+    const StateTextReferences named = referencesOf(text);
+    if (named.files) {
+        if (files.gather && linksSafely(named.absolutePaths)) {
+            if (LilvState* saved = savedInto(*state, *folder)) {
+                lilv_state_free(state);
+                state = saved;
+            }
+        }
+        text = textOf(state, lv2StateFiles::baseUri(*folder).c_str());
+    }
+    lilv_state_free(state);
+    if (text.empty()) return std::nullopt;
+    PlistDictionary result{{uriKey, uri_}, {stateKey, text}};
+    if (referencesOf(text).relative) result.emplace(filesKey, files.folder);
     return result;
+}
+
+LilvState* Lv2Instance::savedInto(const LilvState& state, const std::filesystem::path& folder) {
+    // lilv links every file from outside into the folder as it saves the state there as a
+    // bundle; read back, the state names the files inside the folder.
+    UridMap& urids = UridMap::shared();
+    const std::filesystem::path file = folder / savedStateName;
+    const std::filesystem::path manifest = folder / manifestName;
+    std::error_code ignored;
+    // Whatever has these names goes first (a link there would be written through).
+    std::filesystem::remove(file, ignored);
+    std::filesystem::remove(manifest, ignored);
+    const int failed = lilv_state_save(world_->world(), urids.mapFeature(), urids.unmapFeature(),
+                                       &state, stateSubject, folder.c_str(), savedStateName);
+    lv2StateFiles::replaceLinksWithFiles(folder);
+    LilvState* saved = nullptr;
+    if (!failed) {
+        LilvNode* subject = lilv_new_uri(world_->world(), stateSubject);
+        saved =
+            lilv_state_new_from_file(world_->world(), urids.mapFeature(), subject, file.c_str());
+        lilv_node_free(subject);
+    }
+    std::filesystem::remove(file, ignored);
+    std::filesystem::remove(manifest, ignored);
+    return saved;
 }
 
 void Lv2Instance::setFullState(const PlistDictionary& dictionary) {
@@ -452,23 +535,34 @@ std::function<void()> Lv2Instance::prepareFullState(const PlistDictionary& dicti
     };
     const std::string* uri = field(uriKey);
     const std::string* serialised = field(stateKey);
+    const std::string* files = field(filesKey);
     if (uri && *uri != uri_) {
         diagnostic("Wtyczka " + name_ + ": stan innej wtyczki, zostaje obecny dźwięk");
         return [] {};
     }
-    if (!uri || !serialised || !isStateTextFor(*serialised, uri_)) {
+    // Relative references resolve against the state's folder wherever the data folder is now.
+    std::optional<std::string> base;
+    if (files) {
+        std::lock_guard lock(world_->mutex());
+        if (auto folder = lv2StateFiles::folderInside(world_->dataFolder(), *files))
+            base = lv2StateFiles::baseUri(*folder);
+    }
+    const bool complete =
+        uri && serialised && (!files || base) &&
+        (base ? isStateTextFor(*serialised, uri_, *base) : isStateTextFor(*serialised, uri_));
+    if (!complete) {
         diagnostic("Wtyczka " + name_ + ": stan uszkodzony, zostaje obecny dźwięk");
         return [] {};
     }
+    const std::string text = base ? "@base <" + *base + "> .\n" + *serialised : *serialised;
 
     UridMap& urids = UridMap::shared();
     std::shared_ptr<LilvState> state;
     {
         // Parsing reads the world, which another instance's creation may hold a while.
         std::lock_guard lock(world_->mutex());
-        state.reset(
-            lilv_state_new_from_string(world_->world(), urids.mapFeature(), serialised->c_str()),
-            &lilv_state_free);
+        state.reset(lilv_state_new_from_string(world_->world(), urids.mapFeature(), text.c_str()),
+                    &lilv_state_free);
     }
     if (!state) return [] {};
     const LilvNode* appliesTo = lilv_state_get_plugin_uri(state.get());

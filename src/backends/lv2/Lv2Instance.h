@@ -57,6 +57,11 @@ public:
     int outputBusCount() const override;
     bool setOutputFormat(double sampleRate, int channels) override;
     std::optional<PlistDictionary> fullState() override;
+    // Files inside the folder are named relative to it (with the folder under filesKey), and
+    // the files the plug-in made are copied there; with `gather`, lilv links every other file
+    // in, and the links become files of their own. A folder outside the data folder is not
+    // used: the state is fullState().
+    std::optional<PlistDictionary> fullStateWithFiles(const StateFilesFolder& files) override;
     void setFullState(const PlistDictionary& state) override;
     // Parses under the plug-in world's lock; what it returns restores without that lock.
     std::function<void()> prepareFullState(const PlistDictionary& state) override;
@@ -116,11 +121,20 @@ public:
     // Keys of the full-state dictionary.
     static constexpr const char* uriKey = "lv2uri";
     static constexpr const char* stateKey = "lv2state";
+    // The folder, relative to the data folder, that relative references of the state resolve
+    // against; only in states that have such references.
+    static constexpr const char* filesKey = "lv2files";
 
 private:
     Lv2Instance(std::shared_ptr<Lv2World> world, const LilvPlugin* plugin, std::string uri,
                 std::string name, double sampleRate);
     bool connect(std::string& error);
+    // Under the world's lock. Null dirs: files keep their full paths.
+    LilvState* captureLocked(const char* copyDir, const char* linkDir, const char* saveDir);
+    std::string textOf(const LilvState* state, const char* baseUri) const;
+    // Under the world's lock: the state saved into `folder` as lilv saves a bundle, which
+    // links the files from outside into it, and read back from there; null on failure.
+    LilvState* savedInto(const LilvState& state, const std::filesystem::path& folder);
 
     // Render thread: never blocks or allocates.
     void applyControlChanges() noexcept;
@@ -146,6 +160,7 @@ private:
     std::atomic<std::uint32_t> pieceFrames_{blockFrames};
 
     Lv2Worker worker_;
+    std::filesystem::path madeFiles_; // where the plug-in makes files (state:makePath)
     std::unique_ptr<Lv2Features> features_;
     LilvInstance* instance_ = nullptr;
     bool active_ = false;

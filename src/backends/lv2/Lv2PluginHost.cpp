@@ -94,6 +94,11 @@ void Lv2PluginHost::setFilesFolder(const std::string& folder) {
     world_->setFilesFolder(folder);
 }
 
+void Lv2PluginHost::setDataFolder(const std::filesystem::path& folder) {
+    std::lock_guard lock(world_->mutex());
+    world_->setDataFolder(folder);
+}
+
 Lv2PluginHost::~Lv2PluginHost() {
     for (Job& job : jobs_)
         job.thread.join();
@@ -147,7 +152,12 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
                                 double sampleRate, Completion completion) {
     joinFinishedJobs();
     Job job;
-    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate};
+    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate, {}, {}};
+    {
+        std::lock_guard lock(world_->mutex());
+        launch.filesFolder = world_->filesFolder().string();
+        launch.dataFolder = world_->dataFolder().string();
+    }
     job.thread = std::thread([world = world_, uri = component.uri, sampleRate, outOfProcess,
                               nominalFrames = nominalFrames_, unavailable = unavailable_,
                               launch = std::move(launch), completion = std::move(completion),

@@ -39,6 +39,9 @@ public:
     const std::shared_ptr<Lv2World>& world() const { return world_; }
     // Main thread: where instances made from now on keep the files of their states.
     void setFilesFolder(const std::string& folder);
+    // Main thread: the folder that the files folders of states are named inside (the state
+    // folder).
+    void setDataFolder(const std::filesystem::path& folder);
 
 private:
     struct Job {

@@ -47,6 +47,10 @@ public:
     // (applicationSupportFolder()/lv2-files unless set). Both hold mutex().
     const std::filesystem::path& filesFolder() const { return filesFolder_; }
     void setFilesFolder(std::filesystem::path folder) { filesFolder_ = std::move(folder); }
+    // The folder that the files folders named in states are inside (applicationSupportFolder()
+    // unless set). Both hold mutex().
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    void setDataFolder(std::filesystem::path folder) { dataFolder_ = std::move(folder); }
 
     // Where user presets are saved (userLv2Folder() unless set). Both hold mutex().
     const std::filesystem::path& presetFolder() const { return presetFolder_; }
@@ -56,6 +60,7 @@ private:
     LilvWorld* world_;
     std::mutex mutex_;
     std::filesystem::path filesFolder_;
+    std::filesystem::path dataFolder_ = applicationSupportFolder();
     std::filesystem::path presetFolder_ = userLv2Folder();
     Nodes nodes_;
 };

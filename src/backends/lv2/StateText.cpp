@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 namespace tessiro {
 
@@ -16,9 +17,13 @@ constexpr const char* rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type
 struct Scan {
     SerdEnv* env;
     const std::string* pluginUri;
+    const std::string* folderUri; // relative references must stay inside; null: none allowed
     bool preset = false;
     bool appliesToPlugin = false;
     bool refused = false; // a prefix or base serd must not see (the reader goes on regardless)
+    bool files = false;
+    bool relative = false;
+    std::vector<std::string> absolutePaths;
 };
 
 bool expandsTo(const SerdEnv* env, const SerdNode* node, const char* uri) {
@@ -42,6 +47,50 @@ bool isAbsoluteIri(const SerdNode* node) {
     return false;
 }
 
+bool startsWith(const SerdNode& node, const std::string& prefix) {
+    return node.buf && node.n_bytes >= prefix.size() &&
+           std::memcmp(node.buf, prefix.data(), prefix.size()) == 0;
+}
+
+// A relative reference, resolved: inside the folder and never through "..", as the plug-in
+// will open it.
+bool staysInside(const SerdNode& resolved, const std::string& folderUri) {
+    if (!startsWith(resolved, folderUri)) return false;
+    uint8_t* decoded = serd_file_uri_parse(resolved.buf, nullptr);
+    if (!decoded) return false;
+    const std::filesystem::path path(reinterpret_cast<const char*>(decoded));
+    serd_free(decoded);
+    for (const auto& part : path) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+void considerReference(Scan& scan, const SerdNode* node) {
+    if (!node || node->type != SERD_URI) return;
+    if (isAbsoluteIri(node)) {
+        if (!startsWith(*node, "file:")) return;
+        scan.files = true;
+        if (uint8_t* path = serd_file_uri_parse(node->buf, nullptr)) {
+            scan.absolutePaths.emplace_back(reinterpret_cast<const char*>(path));
+            serd_free(path);
+        }
+        return;
+    }
+    scan.relative = true;
+    scan.files = true;
+    // Resolving needs an absolute base: serd reads past its buffer without one.
+    SerdURI base;
+    serd_env_get_base_uri(scan.env, &base);
+    if (!scan.folderUri || !base.scheme.buf) {
+        scan.refused = true;
+        return;
+    }
+    SerdNode resolved = serd_env_expand_node(scan.env, node);
+    if (!staysInside(resolved, *scan.folderUri)) scan.refused = true;
+    serd_node_free(&resolved);
+}
+
 SerdStatus onBase(void* handle, const SerdNode* uri) {
     auto* scan = static_cast<Scan*>(handle);
     if (!isAbsoluteIri(uri)) {
@@ -60,10 +109,12 @@ SerdStatus onPrefix(void* handle, const SerdNode* name, const SerdNode* uri) {
     return serd_env_set_prefix(scan->env, name, uri);
 }
 
-SerdStatus onStatement(void* handle, SerdStatementFlags, const SerdNode*, const SerdNode*,
-                       const SerdNode* predicate, const SerdNode* object, const SerdNode*,
+SerdStatus onStatement(void* handle, SerdStatementFlags, const SerdNode*, const SerdNode* subject,
+                       const SerdNode* predicate, const SerdNode* object, const SerdNode* datatype,
                        const SerdNode*) {
     auto* scan = static_cast<Scan*>(handle);
+    for (const SerdNode* node : {subject, predicate, object, datatype})
+        considerReference(*scan, node);
     if (expandsTo(scan->env, predicate, rdfType) &&
         expandsTo(scan->env, object, LV2_PRESETS__Preset)) {
         scan->preset = true;
@@ -79,11 +130,12 @@ SerdStatus onError(void*, const SerdError*) {
     return SERD_SUCCESS;
 }
 
-} // namespace
-
-bool isStateTextFor(const std::string& text, const std::string& pluginUri) {
+Scan scanText(const std::string& text, const std::string& pluginUri, const std::string* folderUri) {
     SerdNode base = SERD_NODE_NULL;
-    Scan scan{serd_env_new(&base), &pluginUri};
+    if (folderUri)
+        base =
+            serd_node_from_string(SERD_URI, reinterpret_cast<const uint8_t*>(folderUri->c_str()));
+    Scan scan{serd_env_new(&base), &pluginUri, folderUri, false, false, false, false, false, {}};
     // The prefixes lilv's reader knows without a declaration.
     const char* prefixes[][2] = {
         {"atom", "http://lv2plug.in/ns/ext/atom#"},
@@ -105,7 +157,31 @@ bool isStateTextFor(const std::string& text, const std::string& pluginUri) {
         serd_reader_read_string(reader, reinterpret_cast<const uint8_t*>(text.c_str()));
     serd_reader_free(reader);
     serd_env_free(scan.env);
-    return status == SERD_SUCCESS && !scan.refused && scan.preset && scan.appliesToPlugin;
+    scan.env = nullptr;
+    if (status != SERD_SUCCESS) scan.refused = true;
+    return scan;
+}
+
+bool complete(const Scan& scan) {
+    return !scan.refused && scan.preset && scan.appliesToPlugin;
+}
+
+} // namespace
+
+bool isStateTextFor(const std::string& text, const std::string& pluginUri) {
+    return complete(scanText(text, pluginUri, nullptr));
+}
+
+bool isStateTextFor(const std::string& text, const std::string& pluginUri,
+                    const std::string& folderUri) {
+    return complete(scanText(text, pluginUri, &folderUri));
+}
+
+StateTextReferences referencesOf(const std::string& text) {
+    const std::string anyPlugin;
+    // Relative references are only noted here, never resolved.
+    Scan scan = scanText(text, anyPlugin, nullptr);
+    return {scan.files, scan.relative, std::move(scan.absolutePaths)};
 }
 
 } // namespace tessiro

@@ -176,3 +176,69 @@ TEST_F(HostLv2, aSoundChangeKeepsTheSlotPlayingWhileAnotherSlotHoldsThePlugInWor
     renderThread.join();
     EXPECT_EQ(silentWhileHeld.load(), 0);
 }
+
+TEST_F(HostLv2, aSamplerSetupSavedInOneDataFolderFindsItsSampleInACopyOfItElsewhere) {
+    TempFolder samples, elsewhere;
+    const std::string sample = (samples / "a440.wav").string();
+    writeSineWav(sample, 440, 1.0);
+    std::filesystem::path before;
+    {
+        std::lock_guard lock(sharedHost().world()->mutex());
+        before = sharedHost().world()->dataFolder();
+    }
+    auto setDataFolder = [](const std::filesystem::path& folder) {
+        sharedHost().setDataFolder(folder); // as the application does for its state folder
+    };
+    setDataFolder(dir.path());
+    std::optional<PlistDictionary> playing;
+    {
+        auto given = createInstance(samplerUri);
+        openEditor(*given);
+        ASSERT_TRUE(given->editor()->setFileParameter(samplerFileUri, sample));
+        ASSERT_TRUE(renderUntil(*given, [&] { return soundsMiddleC(*given); }));
+        playing = given->fullState();
+    }
+    auto& h = make();
+    h.slot(0).setPluginID(idOfUri(samplerUri));
+    h.slot(0).setChannel(0);
+    h.slot(0).setSavedState(playing);
+    startAndWait();
+    ASSERT_NE(lv2In(0), nullptr);
+    h.saveSelectedSetup();
+    h.quit();
+    host.reset();
+
+    // Another computer: the whole data folder copied, the sample and the old folder gone.
+    std::filesystem::copy(dir.path(), elsewhere.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(samples.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        std::filesystem::remove_all(entry.path());
+    setDataFolder(elsewhere.path());
+    Platform platform{loop,
+                      clock,
+                      prefs,
+                      audio,
+                      midi,
+                      *pluginHost,
+                      dialogs,
+                      desktop,
+                      elsewhere.path(),
+                      [this](int s) { exitStatus = s; },
+                      &process,
+                      elsewhere / "Recordings"};
+    host = std::make_unique<TessiroManager>(platform);
+    startAndWait();
+    ASSERT_NE(lv2In(0), nullptr);
+    EXPECT_FALSE(soundsMiddleC(*lv2In(0))) << "the slot's own state names the sample that is gone";
+    host->clickSetup(0);
+    for (int i = 0; i < 8; ++i) { // the same plug-in: the sound changes between cycles
+        audio.runCycle(256);
+        loop.runPending();
+    }
+    ASSERT_NE(lv2In(0), nullptr);
+    EXPECT_EQ(host->statusMessage.get(), "Setup 1: Setup 1");
+    EXPECT_TRUE(soundsMiddleC(*lv2In(0))) << "the sample is found";
+    EXPECT_NEAR(pitchOf(*lv2In(0), 60), 440, 3);
+    host.reset();
+    setDataFolder(before);
+}
