@@ -297,7 +297,8 @@ void ReadySetups::made(int place, int slot, std::int64_t token,
         --making_.pending;
     }
     if (current && unit) {
-        loading_.prepare(*unit, *slots_[std::size_t(slot)], std::nullopt); // its sound it has
+        // Its sound was restored where it was made.
+        loading_.prepare(*unit, *slots_[std::size_t(slot)], std::nullopt);
         watchFailure(place, slot, unit);
         entry->unit = std::move(unit);
         entry->ownMemory = ownMemory;
