@@ -3,7 +3,8 @@
 // reading its samples is). Real LV2 instances, the engine driven in 256-frame cycles at a device's
 // pace, a note sent in every cycle after the click; the time is the wall-clock time
 // from the click to the first audible cycle. Counters: cycles to the first sound, and the memory
-// the ready setup holds (the resident set it added).
+// the ready setup holds (the resident set it added, or with the ePiano in a process of its own,
+// what that process reports holding).
 // Run with LV2_PATH including /usr/lib/lv2 (the default search path does).
 
 #include "backends/lv2/Lv2PluginHost.h"
@@ -38,7 +39,7 @@ constexpr std::uint32_t cycleFrames = 256;
 constexpr auto slowCreation = std::chrono::milliseconds(300);
 
 Lv2PluginHost& lv2() {
-    static Lv2PluginHost host;
+    static Lv2PluginHost host(std::nullopt, std::string(TESSIRO_BRIDGE_PATH));
     return host;
 }
 
@@ -73,7 +74,7 @@ struct Rig {
     bool usable = false;
     std::chrono::steady_clock::time_point nextCycle;
 
-    Rig(bool ready, bool slowLoading) {
+    Rig(bool ready, bool slowLoading, bool apart) {
         std::random_device rd;
         folder = std::filesystem::temp_directory_path() / ("tessiro-bench-" + std::to_string(rd()));
         setDiagnosticSinkForTesting([](std::string_view) {});
@@ -97,6 +98,7 @@ struct Rig {
         SlotConfig config;
         config.pluginID = ePiano->id;
         config.channel = 0;
+        config.ownProcess = apart;
         SetupFile playing{"ePiano", {{config, std::nullopt}}};
         writeSetup(folder, 0, quiet);
         writeSetup(folder, 1, playing);
@@ -138,7 +140,8 @@ struct Rig {
 void clickToFirstSound(benchmark::State& state) {
     const bool ready = state.range(0) != 0;
     const bool slowLoading = state.range(1) != 0;
-    Rig rig(ready, slowLoading);
+    const bool apart = state.range(2) != 0;
+    Rig rig(ready, slowLoading, apart);
     if (!rig.usable) {
         state.SkipWithError("the mda ePiano is not available");
         return;
@@ -171,11 +174,12 @@ void clickToFirstSound(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(clickToFirstSound)
-    ->ArgNames({"ready", "slow"})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
+    ->ArgNames({"ready", "slow", "apart"})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 1})
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

@@ -165,8 +165,12 @@ bool ReadySetups::matches(const Entry& entry, const SlotConfig& config,
            entry.outOfProcess == loading_.runsOutOfProcess(*info, config.ownProcess);
 }
 
-std::uint64_t ReadySetups::estimate(const std::string& pluginID) const {
-    auto found = learnedMemory_.find(pluginID);
+std::string ReadySetups::memoryKey(const std::string& pluginID, bool outOfProcess) {
+    return outOfProcess ? pluginID + " apart" : pluginID;
+}
+
+std::uint64_t ReadySetups::estimate(const std::string& pluginID, bool outOfProcess) const {
+    auto found = learnedMemory_.find(memoryKey(pluginID, outOfProcess));
     return found == learnedMemory_.end() ? leastInstanceMemory : found->second;
 }
 
@@ -225,8 +229,12 @@ void ReadySetups::sync() {
             continue;
         }
         std::uint64_t more = 0;
-        for (int i : missing)
-            more += estimate(setup->slots[std::size_t(i)].config.pluginID);
+        for (int i : missing) {
+            const SlotConfig& config = setup->slots[std::size_t(i)].config;
+            const PluginInfo* info = pluginInfo(config.pluginID);
+            more += estimate(config.pluginID,
+                             info && loading_.runsOutOfProcess(*info, config.ownProcess));
+        }
         if (held + own + more > limit) {
             leaveOut(place);
             dropPlace(place);
@@ -260,19 +268,27 @@ void ReadySetups::make(int place, int slot, const SetupSlot& wantedSlot) {
     MainLoop& loop = platform_.mainLoop;
     platform_.plugins.instantiate(
         info->componentDescription, entry.outOfProcess, entry.rate,
-        [this, life, &loop, place, slot, token = entry.token](
+        [this, life, &loop, place, slot, token = entry.token, state = entry.state](
             std::unique_ptr<PluginInstance> created, std::optional<std::string> error) {
-            // Any thread: only hand the result on. The task holds the one reference, so the
-            // instance dies on the main thread even when nobody wants it any more.
-            loop.post([this, life, place, slot, token,
+            // Any thread, and nobody else knows the instance yet: its sound is restored here,
+            // so that a plug-in that reads its samples meanwhile holds up no main thread.
+            std::optional<std::uint64_t> ownMemory;
+            if (created) {
+                if (state) created->setFullState(*state);
+                ownMemory = created->processMemory();
+            }
+            // The task holds the one reference, so the instance dies on the main thread even
+            // when nobody wants it any more.
+            loop.post([this, life, place, slot, token, ownMemory,
                        unit = std::shared_ptr<PluginInstance>(std::move(created)), error] {
-                if (life.lock()) made(place, slot, token, unit, error);
+                if (life.lock()) made(place, slot, token, unit, ownMemory, error);
             });
         });
 }
 
 void ReadySetups::made(int place, int slot, std::int64_t token,
-                       std::shared_ptr<PluginInstance> unit, std::optional<std::string> error) {
+                       std::shared_ptr<PluginInstance> unit, std::optional<std::uint64_t> ownMemory,
+                       std::optional<std::string> error) {
     auto& entry = places_[std::size_t(place)].slots[std::size_t(slot)];
     const bool current = entry && entry->token == token && !entry->unit;
     if (making_.place == place &&
@@ -281,9 +297,11 @@ void ReadySetups::made(int place, int slot, std::int64_t token,
         --making_.pending;
     }
     if (current && unit) {
-        loading_.prepare(*unit, *slots_[std::size_t(slot)], entry->state);
+        // Its sound was restored where it was made.
+        loading_.prepare(*unit, *slots_[std::size_t(slot)], std::nullopt);
         watchFailure(place, slot, unit);
         entry->unit = std::move(unit);
+        entry->ownMemory = ownMemory;
     } else if (current) {
         diagnostic(placeLabel(place) + ", slot " + std::to_string(slot + 1) +
                    ": nie udało się przygotować (" + error.value_or("brak opisu błędu") +
@@ -325,15 +343,21 @@ void ReadySetups::finishMaking() {
         refresh();
         return;
     }
+    // What this process grew by is the in-process instances'; one in a process of its own
+    // counts what its process told.
+    const auto inProcess =
+        std::count_if(ready.begin(), ready.end(), [](const Entry* e) { return !e->outOfProcess; });
     std::optional<std::uint64_t> after = resident();
     std::uint64_t grown = after && done.residentBefore && *after > *done.residentBefore
                               ? *after - *done.residentBefore
                               : 0;
-    std::uint64_t share = std::max(grown / ready.size(), leastInstanceMemory);
+    const std::uint64_t share =
+        std::max(inProcess > 0 ? grown / std::uint64_t(inProcess) : 0, leastInstanceMemory);
     for (Entry* e : ready) {
-        e->memory = share;
-        auto& learned = learnedMemory_[e->pluginID];
-        learned = std::max(learned, share);
+        e->memory =
+            e->outOfProcess ? std::max(e->ownMemory.value_or(0), leastInstanceMemory) : share;
+        auto& learned = learnedMemory_[memoryKey(e->pluginID, e->outOfProcess)];
+        learned = std::max(learned, e->memory);
     }
     std::uint64_t held = 0;
     for (int i = 0; i < setupPlaceCount; ++i)
@@ -482,7 +506,9 @@ void ReadySetups::takeBackReplaced() {
         e.token = ++lastToken_;
         e.unit = std::move(r.unit);
         e.name = r.name.empty() ? info->name : r.name;
-        e.memory = estimate(r.pluginID);
+        if (e.outOfProcess) e.ownMemory = e.unit->processMemory();
+        e.memory = e.ownMemory ? std::max(*e.ownMemory, leastInstanceMemory)
+                               : estimate(r.pluginID, e.outOfProcess);
         watchFailure(r.place, r.slot, e.unit);
         entry = std::move(e);
     }

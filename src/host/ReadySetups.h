@@ -89,6 +89,7 @@ private:
         std::shared_ptr<PluginInstance> unit; // null while it is being made
         std::string name;
         std::uint64_t memory = 0;
+        std::optional<std::uint64_t> ownMemory; // what its own process told, out of process
     };
     struct Place {
         std::array<std::optional<Entry>, slotCount> slots;
@@ -130,14 +131,15 @@ private:
                  const std::optional<PlistDictionary>& state) const;
     void make(int place, int slot, const SetupSlot& wantedSlot);
     void made(int place, int slot, std::int64_t token, std::shared_ptr<PluginInstance> unit,
-              std::optional<std::string> error);
+              std::optional<std::uint64_t> ownMemory, std::optional<std::string> error);
     void watchFailure(int place, int slot, const std::shared_ptr<PluginInstance>& unit);
     void finishMaking();
     void leaveOut(int place);
     void drop(int place, int slot);
     void dropPlace(int place);
     std::uint64_t placeMemory(int place) const;
-    std::uint64_t estimate(const std::string& pluginID) const;
+    static std::string memoryKey(const std::string& pluginID, bool outOfProcess);
+    std::uint64_t estimate(const std::string& pluginID, bool outOfProcess) const;
     void publishMemory();
     void takeBackReplaced();
     std::optional<std::uint64_t> resident() const;
@@ -154,7 +156,8 @@ private:
     Making making_;
     std::vector<Claimed> claimed_;
     std::vector<Replaced> replaced_;
-    std::map<std::string, std::uint64_t> learnedMemory_; // per plug-in, the most one took
+    // Per plug-in, in process or apart, the most one took.
+    std::map<std::string, std::uint64_t> learnedMemory_;
     std::int64_t lastToken_ = 0;
     bool syncPosted_ = false;
     TaskId replacedTimer_ = 0;

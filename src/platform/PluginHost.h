@@ -105,6 +105,9 @@ public:
     // answering and was ended, with a line for the diagnostics; the instance is silent since.
     using FailureHandler = std::function<void(std::string reason)>;
     virtual void setFailureHandler(FailureHandler handler) { (void)handler; }
+    // Out of process only, any thread but the render thread: the memory the instance's own
+    // process holds, as that process tells it; absent in process or when it cannot be told.
+    virtual std::optional<std::uint64_t> processMemory() { return std::nullopt; }
     // Out of process only, main thread: starts a new process with the last sound the instance
     // knew; `done` runs on any thread, true once it plays again.
     virtual void restart(std::function<void(bool ok)> done) { done(false); }

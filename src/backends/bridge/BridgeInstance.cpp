@@ -322,6 +322,25 @@ void BridgeInstance::reset() {
     ask({MessageType::reset, {}}, MessageType::resetDone, answer, answerTimeoutMs);
 }
 
+std::optional<std::uint64_t> BridgeInstance::processMemory() {
+    Bytes answer;
+    if (!ask({MessageType::getMemory, {}}, MessageType::memory, answer, answerTimeoutMs)) {
+        return std::nullopt;
+    }
+    PayloadReader reader(answer);
+    auto known = reader.u32();
+    auto bytes = reader.f64();
+    if (!known || !bytes || *known > 1) {
+        garbage_.store(true);
+        return std::nullopt;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    const double machine = pages > 0 && page > 0 ? double(pages) * double(page) : 0x1p48;
+    if (*known == 0 || !(*bytes >= 0) || *bytes > machine) return std::nullopt;
+    return std::uint64_t(*bytes);
+}
+
 void BridgeInstance::setFailureHandler(FailureHandler handler) {
     std::lock_guard guard(handlerMutex_);
     failureHandler_ = std::move(handler);

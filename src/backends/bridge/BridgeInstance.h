@@ -46,6 +46,8 @@ public:
     std::optional<PlistDictionary> fullStateWithFiles(const StateFilesFolder& files) override;
     void setFullState(const PlistDictionary& state) override;
     void reset() override;
+    // As the bridge tells it; a number no machine could hold counts as unknown.
+    std::optional<std::uint64_t> processMemory() override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;

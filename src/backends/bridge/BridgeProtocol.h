@@ -66,6 +66,8 @@ enum class MessageType : std::uint32_t {
     quit,      // host (no answer)
     reset,     // host -> resetDone
     resetDone, // bridge
+    getMemory, // host -> memory
+    memory,    // bridge: known, bytes (its own share of the memory it touches)
 };
 
 struct Message {

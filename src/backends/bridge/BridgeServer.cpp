@@ -6,6 +6,7 @@
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2StateFiles.h"
 #include "backends/lv2/Lv2World.h"
+#include "backends/posix/PosixProcessInfo.h"
 #include "util/PlistCodec.h"
 
 #include <sys/mman.h>
@@ -113,6 +114,13 @@ private:
             instance_->reset();
             paused(false);
             return sendMessage(control_, {MessageType::resetDone, {}});
+        case MessageType::getMemory: {
+            PayloadWriter writer;
+            auto bytes = PosixProcessInfo::proportionalBytes();
+            writer.u32(bytes ? 1 : 0);
+            writer.f64(bytes ? double(*bytes) : 0.0);
+            return sendMessage(control_, {MessageType::memory, writer.take()});
+        }
         case MessageType::setFormat: {
             auto rate = reader.f64();
             auto channels = reader.u32();

@@ -1,6 +1,7 @@
 #include "backends/lv2/Lv2Instance.h"
 
 #include "backends/lv2/Lv2Editor.h"
+#include "backends/lv2/Lv2Library.h"
 #include "backends/lv2/Lv2Patch.h"
 #include "backends/lv2/Lv2StateFiles.h"
 #include "backends/lv2/Lv2Texts.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 
@@ -59,21 +59,11 @@ std::filesystem::path filesFolder(const Lv2World& world, const std::string& plug
     return world.filesFolder() / hex;
 }
 
-// Why lilv could not instantiate the plug-in, when its library is the reason: lilv only logs
-// the loader's words.
-std::optional<std::string> libraryError(const LilvPlugin* plugin) {
-    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
-    char* path = library ? lilv_file_uri_parse(lilv_node_as_uri(library), nullptr) : nullptr;
-    if (!path) return std::nullopt;
-    std::optional<std::string> error;
-    if (void* opened = dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        dlclose(opened);
-    } else {
-        const char* reason = dlerror();
-        error = lv2Texts::libraryNotOpened.str() + (reason ? reason : path);
-    }
+std::string localPath(const LilvNode* uri) {
+    char* path = uri ? lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr) : nullptr;
+    std::string result = path ? path : "";
     lilv_free(path);
-    return error;
+    return result;
 }
 
 float clampToRange(float value, float minimum, float maximum) {
@@ -95,45 +85,65 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     // Declared before the lock: a half-built instance is freed once the lock is given back,
     // since its destructor takes the lock itself.
     std::unique_ptr<Lv2Instance> self;
-    std::unique_lock lock(world->mutex());
+    std::string libraryPath;
+    std::string bundlePath;
+    {
+        // What the world knows of the plug-in is read here; its own code runs after.
+        std::lock_guard lock(world->mutex());
+        LilvNode* uriNode = lilv_new_uri(world->world(), pluginUri.c_str());
+        const LilvPlugin* plugin =
+            lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world->world()), uriNode);
+        lilv_node_free(uriNode);
+        if (!plugin) {
+            error = pluginTexts::pluginNotAvailable.str();
+            return nullptr;
+        }
+        if (auto missing = Lv2Features::firstMissing(*world, plugin)) {
+            error = Lv2Features::missingText(*missing);
+            return nullptr;
+        }
+        libraryPath = localPath(lilv_plugin_get_library_uri(plugin));
+        bundlePath = localPath(lilv_plugin_get_bundle_uri(plugin));
+        if (!(sampleRate > 0) || libraryPath.empty() || bundlePath.empty()) {
+            error = pluginTexts::couldNotLoad.str();
+            return nullptr;
+        }
+        // The plug-in is given its bundle as a folder, with the separator at its end.
+        if (bundlePath.back() != '/') bundlePath += '/';
 
-    LilvNode* uriNode = lilv_new_uri(world->world(), pluginUri.c_str());
-    const LilvPlugin* plugin =
-        lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world->world()), uriNode);
-    lilv_node_free(uriNode);
-    if (!plugin) {
-        error = pluginTexts::pluginNotAvailable.str();
-        return nullptr;
+        LilvNode* nameNode = lilv_plugin_get_name(plugin);
+        std::string name = text(nameNode, pluginUri);
+        lilv_node_free(nameNode);
+
+        self.reset(new Lv2Instance(world, plugin, pluginUri, std::move(name), sampleRate));
+        LilvNode* safeRestore = lilv_new_uri(world->world(), LV2_STATE__threadSafeRestore);
+        self->safeRestore_ = lilv_plugin_has_feature(plugin, safeRestore);
+        lilv_node_free(safeRestore);
+        self->madeFiles_ = filesFolder(*world, pluginUri);
+        self->features_ = std::make_unique<Lv2Features>(
+            Lv2Features::Block{sampleRate, blockFrames, sequenceBytes,
+                               std::clamp<std::uint32_t>(nominalFrames, 1, blockFrames)},
+            self->worker_, self->madeFiles_);
+        if (!self->describePorts(error)) return nullptr;
     }
-    if (auto missing = Lv2Features::firstMissing(*world, plugin)) {
-        error = Lv2Features::missingText(*missing);
-        return nullptr;
-    }
-    if (!(sampleRate > 0)) {
+
+    // The plug-in's own code, which may take long (samples read, tables built), holds no lock
+    // that a playing slot's sound change or another instance needs.
+    const LV2_Feature* const* features = self->features_->forInstantiation();
+    self->library_ = Lv2Library::open(libraryPath, bundlePath, pluginUri, features, error);
+    if (!self->library_) return nullptr;
+    const LV2_Descriptor& descriptor = self->library_->descriptor();
+    LV2_Handle handle =
+        descriptor.instantiate(&descriptor, sampleRate, bundlePath.c_str(), features);
+    if (!handle) {
         error = pluginTexts::couldNotLoad.str();
         return nullptr;
     }
-
-    LilvNode* nameNode = lilv_plugin_get_name(plugin);
-    std::string name = text(nameNode, pluginUri);
-    lilv_node_free(nameNode);
-
-    self.reset(new Lv2Instance(world, plugin, pluginUri, std::move(name), sampleRate));
-    LilvNode* safeRestore = lilv_new_uri(world->world(), LV2_STATE__threadSafeRestore);
-    self->safeRestore_ = lilv_plugin_has_feature(plugin, safeRestore);
-    lilv_node_free(safeRestore);
-    self->madeFiles_ = filesFolder(*world, pluginUri);
-    self->features_ = std::make_unique<Lv2Features>(
-        Lv2Features::Block{sampleRate, blockFrames, sequenceBytes,
-                           std::clamp<std::uint32_t>(nominalFrames, 1, blockFrames)},
-        self->worker_, self->madeFiles_);
-    self->instance_ =
-        lilv_plugin_instantiate(plugin, sampleRate, self->features_->forInstantiation());
-    if (!self->instance_) {
-        error = libraryError(plugin).value_or(pluginTexts::couldNotLoad.str());
-        return nullptr;
-    }
-    if (!self->connect(error)) return nullptr;
+    // lilv's instance calls (and its state calls) read only the descriptor and the handle.
+    self->lilvInstance_ = LilvInstance{&descriptor, handle, nullptr};
+    self->instance_ = &self->lilvInstance_;
+    for (std::uint32_t i = 0; i < self->portBuffers_.size(); ++i)
+        lilv_instance_connect_port(self->instance_, i, self->portBuffers_[i]);
 
     auto* work = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(self->instance_, LV2_WORKER__interface));
@@ -143,7 +153,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     return self;
 }
 
-bool Lv2Instance::connect(std::string& error) {
+bool Lv2Instance::describePorts(std::string& error) {
     const Lv2World::Nodes& nodes = world_->nodes();
     UridMap& urids = UridMap::shared();
     const LV2_URID sequenceType = urids.map(LV2_ATOM__Sequence);
@@ -155,6 +165,7 @@ bool Lv2Instance::connect(std::string& error) {
     std::vector<float> minimum(count), maximum(count), defaults(count);
     lilv_plugin_get_port_ranges_float(plugin_, minimum.data(), maximum.data(), defaults.data());
     portValues_.assign(count, 0.0f);
+    portBuffers_.assign(count, nullptr);
     transport_ = std::make_unique<Lv2Transport>(world_->world());
     silence_.assign(blockFrames, 0.0f);
     // Reserved up front so that the addresses handed to the plug-in stay put.
@@ -221,7 +232,7 @@ bool Lv2Instance::connect(std::string& error) {
             error = lv2Texts::unknownPort.str() + symbol;
             return false;
         }
-        lilv_instance_connect_port(instance_, i, buffer);
+        portBuffers_[i] = buffer;
     }
     outputMirror_ = std::make_unique<std::atomic<float>[]>(outputControls_.size());
     for (std::size_t k = 0; k < outputControls_.size(); ++k)
@@ -235,15 +246,17 @@ bool Lv2Instance::connect(std::string& error) {
 Lv2Instance::~Lv2Instance() {
     editor_.reset();
     worker_.stop();
-    std::lock_guard lock(world_->mutex());
     if (instance_) {
         if (active_) lilv_instance_deactivate(instance_);
-        lilv_instance_free(instance_);
+        lilv_instance_get_descriptor(instance_)->cleanup(lilv_instance_get_handle(instance_));
     }
+    library_.reset();
+    // What remains holds nodes of the world.
+    std::lock_guard lock(world_->mutex());
+    transport_.reset();
 }
 
 void Lv2Instance::reset() {
-    std::lock_guard lock(world_->mutex());
     if (!instance_ || !active_) return;
     lilv_instance_deactivate(instance_);
     lilv_instance_activate(instance_);

@@ -21,6 +21,7 @@
 namespace tessiro {
 
 class Lv2Editor;
+class Lv2Library;
 class Lv2World;
 
 // One LV2 plug-in, created, connected and activated, seen as a stereo instrument.
@@ -128,7 +129,8 @@ public:
 private:
     Lv2Instance(std::shared_ptr<Lv2World> world, const LilvPlugin* plugin, std::string uri,
                 std::string name, double sampleRate);
-    bool connect(std::string& error);
+    // Under the world's lock: what every port is connected to, allocated once.
+    bool describePorts(std::string& error);
     // Under the world's lock. Null dirs: files keep their full paths.
     LilvState* captureLocked(const char* copyDir, const char* linkDir, const char* saveDir);
     std::string textOf(const LilvState* state, const char* baseUri) const;
@@ -162,13 +164,16 @@ private:
     Lv2Worker worker_;
     std::filesystem::path madeFiles_; // where the plug-in makes files (state:makePath)
     std::unique_ptr<Lv2Features> features_;
-    LilvInstance* instance_ = nullptr;
+    std::unique_ptr<Lv2Library> library_;
+    LilvInstance lilvInstance_{};
+    LilvInstance* instance_ = nullptr; // &lilvInstance_ once the plug-in is instantiated
     bool active_ = false;
     bool safeRestore_ = false;
     std::uint64_t soundEdits_ = 0; // main thread
 
     // What the plug-in's ports are connected to, allocated once.
-    std::vector<float> portValues_; // one per port; control ports read and write here
+    std::vector<float> portValues_;  // one per port; control ports read and write here
+    std::vector<void*> portBuffers_; // one per port, null for an optional one left out
     std::vector<ControlPort> controls_;
     std::vector<float> controlMirror_; // main thread's view of controls_, same order
     std::vector<float> silence_;

@@ -12,8 +12,10 @@
 namespace tessiro {
 
 // The lilv world with the nodes every part of the backend asks about. lilv is not thread-safe:
-// every call that touches the world (queries, instantiation, freeing instances, states) holds
-// mutex(). Instances keep the world alive through a shared pointer.
+// every call that touches the world (queries, nodes, states parsed or written) holds mutex().
+// A plug-in's own instantiate, activate and cleanup run outside it (see Lv2Library), so a slow
+// plug-in holds back nobody who reads the world. Instances keep the world alive through a
+// shared pointer.
 class Lv2World {
 public:
     // lv2Path replaces LV2_PATH when given (tests add their own bundles this way).

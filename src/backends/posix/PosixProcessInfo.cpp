@@ -32,6 +32,20 @@ std::optional<std::uint64_t> PosixProcessInfo::residentBytes() {
     return std::uint64_t(resident) * std::uint64_t(page);
 }
 
+std::optional<std::uint64_t> PosixProcessInfo::proportionalBytes() {
+    if (std::FILE* file = std::fopen("/proc/self/smaps_rollup", "re")) {
+        char line[256];
+        std::optional<std::uint64_t> found;
+        while (!found && std::fgets(line, sizeof line, file)) {
+            unsigned long long kilobytes = 0;
+            if (std::sscanf(line, "Pss: %llu kB", &kilobytes) == 1) found = kilobytes * 1024;
+        }
+        std::fclose(file);
+        if (found) return found;
+    }
+    return PosixProcessInfo().residentBytes();
+}
+
 std::optional<std::uint64_t> PosixProcessInfo::physicalMemoryBytes() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long page = sysconf(_SC_PAGESIZE);

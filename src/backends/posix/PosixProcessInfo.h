@@ -11,6 +11,10 @@ public:
     std::optional<std::uint64_t> residentBytes() override;
     std::optional<std::uint64_t> physicalMemoryBytes() override;
     int activeProcessorCount() override;
+
+    // This process's share of the memory it touches (shared pages split among their users,
+    // /proc/self/smaps_rollup), or its resident set where the kernel does not tell.
+    static std::optional<std::uint64_t> proportionalBytes();
 };
 
 } // namespace tessiro

@@ -51,6 +51,12 @@ public:
         putsOutInvalid_.store(false);
         resets_.fetch_add(1);
     }
+    // What it says its own process holds (0: it does not say, as in process).
+    void setProcessMemory(std::uint64_t bytes) { processMemory_.store(bytes); }
+    std::optional<std::uint64_t> processMemory() override {
+        const std::uint64_t bytes = processMemory_.load();
+        return bytes ? std::optional<std::uint64_t>(bytes) : std::nullopt;
+    }
 
     // What the test reads.
     std::uint32_t maximumFramesToRender() const { return maximumFrames_.load(); }
@@ -94,6 +100,7 @@ private:
     int formatChannels_ = 0;
     std::atomic<int> stateRestores_{0};
     std::atomic<int> resets_{0};
+    std::atomic<std::uint64_t> processMemory_{0};
     std::atomic<bool> putsOutInvalid_{false};
     std::atomic<float> invalidSample_{0};
     std::atomic<bool> restoring_{false};

@@ -293,3 +293,27 @@ TEST_F(ReadySetupsTest, theBudgetTakesSetupsByDistanceAndBelowOneInstanceRecalls
         EXPECT_DOUBLE_EQ(sineIn(0)->level(), 0.1);
     }
 }
+
+TEST_F(ReadySetupsTest, anInstanceInItsOwnProcessCountsWhatThatProcessToldAndTheBudgetGoesBy) {
+    plugins = SimPluginHost{};
+    plugins.addInstrument(piano);
+    plugins.addInstrument(organ, SimPluginBehaviour::making([this](double rate) {
+                              *process.resident += 2 * megabyte; // its block shared with us
+                              auto made = std::make_unique<SineInstrument>(rate);
+                              made->setProcessMemory(100 * megabyte);
+                              return made;
+                          }));
+    prefs.setInt(ReadySetups::budgetKey, std::int64_t(150 * megabyte));
+    auto& h = make();
+    SlotConfig apart = on(organ, 1);
+    apart.ownProcess = true;
+    write(0, "Piano", {{on(piano, 1), sound(0.2)}});
+    write(1, "Organ apart", {{apart, sound(0.5)}});
+    write(2, "Organ apart too", {{apart, sound(0.6)}});
+    startOn(0);
+    ASSERT_TRUE(plugins.requests().back().outOfProcess);
+    EXPECT_EQ(h.readySetups().readyMemory.get()[1], 100 * megabyte);
+    EXPECT_TRUE(logged("Zestaw 2 gotowy w pamięci: 1 instr., 100 MB, 0 ms"));
+    EXPECT_FALSE(h.readySetups().readyMemory.get()[2]);
+    EXPECT_TRUE(logged("Zestaw 3 załaduje się po wybraniu: budżet pamięci 150 MB nie starczy"));
+}
