@@ -14,6 +14,9 @@ packages=(
     dpf-plugins-lv2
     # A sampler that takes its sample through an LV2 file parameter (Qt 6, small).
     samplv1-lv2
+    # Instruments as Debian ships them: a drum kit with an output per drum (its soundfont is
+    # about 45 MB), and two that can never load here, for their failure reasons.
+    avldrums.lv2 so-synth-lv2 foo-yc20
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
     # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.

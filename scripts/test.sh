@@ -16,7 +16,10 @@ scripts/build.sh fuzz
 
 server="tessiro-test-$$"
 trap 'scripts/pipewire-private.sh stop "$server"; scripts/jack-dummy.sh stop "$server"' EXIT
-eval "$(scripts/jack-dummy.sh start "$server")"
+# Not inside eval: set -e would not see the server fail to come up (JACK has room for eight
+# servers on a machine, and a busy one may have none left).
+jack_env=$(scripts/jack-dummy.sh start "$server")
+eval "$jack_env"
 
 export LV2_PATH="$root/build/debug/lv2:/usr/lib/lv2"
 export QT_QPA_PLATFORM=offscreen

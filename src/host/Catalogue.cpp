@@ -34,6 +34,12 @@ std::size_t Catalogue::usableCount() const {
                                      [](const auto& p) { return p.unavailableReason.empty(); }));
 }
 
+Catalogue::~Catalogue() {
+    // The plug-in host may outlive us, and the main loop its handler posts to; it waits for a
+    // call in progress.
+    if (toldUnavailable_) platform_.plugins.setUnavailableHandler({});
+}
+
 void Catalogue::markUnavailable(const std::string& uri, const std::string& reason) {
     auto list = plugins.get();
     bool changed = false;
@@ -83,6 +89,7 @@ void Catalogue::scanPlugins() {
             diagnostic("  niedostępna: " + p.name + " – " + p.unavailableReason);
         }
     }
+    toldUnavailable_ = true;
     platform_.plugins.setUnavailableHandler(
         [this, life = life_.token(), &loop = platform_.mainLoop](std::string uri,
                                                                  std::string reason) {

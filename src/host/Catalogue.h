@@ -18,6 +18,9 @@ struct Platform;
 class Catalogue {
 public:
     explicit Catalogue(const Platform& platform) : platform_(platform) {}
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
 
     Observable<std::vector<PluginInfo>> plugins;
 
@@ -36,6 +39,7 @@ private:
 
     const Platform& platform_;
     Lifetime life_;
+    bool toldUnavailable_ = false; // the plug-in host calls us back
 };
 
 } // namespace tessiro

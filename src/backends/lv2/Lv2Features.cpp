@@ -48,14 +48,13 @@ template <std::size_t N> bool contains(const std::string_view (&list)[N], std::s
     return false;
 }
 
+// The first in URI order: lilv lists them in an order that varies from one call to the next,
+// and the catalogue and a load must name the same one.
 std::optional<std::string> firstNotIn(const LilvNodes* nodes, auto&& offered) {
     std::optional<std::string> missing;
     LILV_FOREACH(nodes, i, nodes) {
         const char* uri = lilv_node_as_uri(lilv_nodes_get(nodes, i));
-        if (uri && !offered(std::string_view(uri))) {
-            missing = uri;
-            break;
-        }
+        if (uri && !offered(std::string_view(uri)) && (!missing || *missing > uri)) missing = uri;
     }
     return missing;
 }

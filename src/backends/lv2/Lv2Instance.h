@@ -111,6 +111,11 @@ public:
     // The features lilv's state calls are given.
     const LV2_Feature* const* stateFeatures() const { return features_->forState(); }
 
+    // Which of the plug-in's audio outputs feed which side, and what each output gave in the
+    // last piece it ran, before the mix. Only while nothing renders.
+    const Lv2OutputMix& outputMix() const { return outputMix_; }
+    const std::vector<std::vector<float>>& lastOutputs() const { return audioOutputs_; }
+
     // For the editor host: the instance as lilv knows it. Main thread.
     LilvInstance* lilvInstance() const { return instance_; }
     const LilvPlugin* lilvPlugin() const { return plugin_; }

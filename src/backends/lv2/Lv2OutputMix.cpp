@@ -22,6 +22,10 @@ bool isMono(std::string_view designation) {
     return designation == LV2_PORT_GROUPS__center;
 }
 
+bool isSide(std::string_view designation) {
+    return designation == LV2_PORT_GROUPS__left || designation == LV2_PORT_GROUPS__right;
+}
+
 } // namespace
 
 std::vector<Lv2OutputMix::Port>
@@ -77,10 +81,14 @@ std::vector<Lv2OutputMix::Route> Lv2OutputMix::choose(const std::vector<Port>& o
     }
 
     // Mixed down: designated channels to their side, the members of a group alternately within
-    // it (a group of one is mono), and the ungrouped outputs alternately, left first.
+    // it (a group of one is mono), and the ungrouped outputs alternately, left first, as a
+    // plain pair is. A plug-in that names its sides elsewhere has said that its loose outputs
+    // have none: each is mono (a drum kit's kick and snare, in the middle as in its own mix).
     std::map<std::string_view, std::uint32_t> groupSize;
+    bool sidesNamed = false;
     for (const Port& port : outputs) {
         if (!port.group.empty()) ++groupSize[port.group];
+        sidesNamed |= isSide(port.designation);
     }
     std::map<std::string_view, std::uint32_t> nextInGroup;
     std::uint32_t nextUngrouped = 0;
@@ -92,7 +100,8 @@ std::vector<Lv2OutputMix::Route> Lv2OutputMix::choose(const std::vector<Port>& o
         } else if (port.designation == LV2_PORT_GROUPS__right) {
             routes.push_back({i, false, true});
         } else if (isMono(port.designation) ||
-                   (!port.group.empty() && groupSize[port.group] == 1)) {
+                   (!port.group.empty() && groupSize[port.group] == 1) ||
+                   (port.group.empty() && sidesNamed)) {
             routes.push_back({i, true, true});
         } else {
             std::uint32_t& next = port.group.empty() ? nextUngrouped : nextInGroup[port.group];

@@ -53,6 +53,7 @@ TEST_F(CatalogueTest, accentedNamesSortAmongTheirBaseLettersWithoutRegardToCase)
         sorted.push_back(p.name.substr(2)); // without the empty maker's ": "
     EXPECT_EQ(sorted, (std::vector<std::string>{"Ålesund", "apple", "Echo", "eclair", "éclair",
                                                 "ÉCLAIR", "Łódź", "Lutnia", "Zed"}));
+    host.reset(); // before the plug-in host it was made with
 }
 
 TEST_F(CatalogueTest, theSandboxIsDecidedByThePresenceOfTheVariablesEvenWhenEmpty) {
@@ -88,4 +89,10 @@ TEST_F(CatalogueTest, entriesThatCanNeverLoadStayListedInOrderButOutOfTheUsableC
     EXPECT_EQ(h.plugins.get()[2].unavailableReason,
               "The plug-in's library cannot be opened: undefined symbol");
     EXPECT_EQ(h.plugins.get()[2].name, "Acme: Piano");
+
+    // The plug-in host outlives the catalogue (and may the main loop): it calls back no more.
+    host.reset();
+    const auto pending = loop.pendingCount();
+    plugins.tellUnavailable(organ.uri, "The plug-in's library cannot be opened: gone");
+    EXPECT_EQ(loop.pendingCount(), pending);
 }
