@@ -284,12 +284,9 @@ TEST(PluginWindow, aSamplersFileIsChosenInTheAutomaticEditorAndItsAnswerShown) {
     saveShot(window.grab().toImage(), "plugin-window-file.png");
 }
 
-// The plug-in links Qt 6 and shares the application of the test program.
-// Disabled: in about a third of runs samplv1 never sounds the chosen file, however often it is
-// sent again, while the runs that work play it within a few cycles. Until that is understood the
-// test sampler in plugins/ covers the same path (Lv2FileParameter tests and the sampler window
-// test above).
-TEST(PluginWindow, DISABLED_samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsFile) {
+// The plug-in links Qt 6 and shares the application of the test program. Its file loads in
+// work() kept apart from run(): beside run(), about one load in three left it silent for good.
+TEST(PluginWindow, samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsFile) {
     const char* samplv1 = "http://samplv1.sourceforge.net/lv2";
     auto created = instantiate(sharedHost(), samplv1);
     if (!created.instance) GTEST_SKIP() << "samplv1 (samplv1-lv2) is not installed";

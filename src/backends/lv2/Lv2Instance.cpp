@@ -2,6 +2,7 @@
 
 #include "backends/lv2/Lv2Editor.h"
 #include "backends/lv2/Lv2Patch.h"
+#include "backends/lv2/Lv2Quirks.h"
 #include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/lv2/StateText.h"
@@ -120,6 +121,7 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
 
     auto* work = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(self->instance_, LV2_WORKER__interface));
+    if (lv2Quirks::keepsWorkApartFromRun(pluginUri)) self->worker_.keepWorkApartFromRun();
     self->worker_.start(work, lilv_instance_get_handle(self->instance_));
     lilv_instance_activate(self->instance_);
     self->active_ = true;
@@ -322,12 +324,14 @@ void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexce
     applyControlChanges();
     transport_->beginRender(frames);
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
+    deliveredUntil_ = 0;
     for (std::uint32_t offset = 0; offset < frames; offset += piece) {
         const std::uint32_t length = std::min(piece, frames - offset);
         runPiece(offset, length, left, right);
     }
-    // Events at or past the end wait for the next call, which starts where this one ended.
-    pending_->advance(frames);
+    // Events not yet delivered wait for the next call, which starts where this one ended;
+    // those of pieces the plug-in skipped come at its start.
+    pending_->advance(deliveredUntil_);
     notifyOutputControls();
 }
 
@@ -343,21 +347,29 @@ void Lv2Instance::notifyOutputControls() noexcept {
 
 void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,
                            float* right) noexcept {
+    if (!worker_.beginRun()) {
+        // Its work is not done yet: silence, and what it was to be told waits.
+        std::memset(left + offset, 0, std::size_t{frames} * sizeof(float));
+        std::memset(right + offset, 0, std::size_t{frames} * sizeof(float));
+        transport_->tellAgain();
+        return;
+    }
     for (auto& input : atomInputs_)
         input->clear();
     transport_->deliver(offset);
-    if (offset == 0) messages_.deliver();
+    messages_.deliver();
     if (midiInput_) {
         const std::int64_t begin = offset;
         const std::int64_t end = begin + frames;
         LV2_ATOM_SEQUENCE_FOREACH(pending_->sequence(), event) {
             const std::int64_t at = event->time.frames;
-            if (at < begin) continue;
+            if (at < deliveredUntil_) continue;
             if (at >= end) break;
-            midiInput_->insert(at - begin, event->body.type, LV2_ATOM_BODY_CONST(&event->body),
-                               event->body.size);
+            midiInput_->insert(std::max<std::int64_t>(at - begin, 0), event->body.type,
+                               LV2_ATOM_BODY_CONST(&event->body), event->body.size);
         }
     }
+    deliveredUntil_ = offset + frames;
     for (auto& output : atomOutputs_)
         output->prepareForOutput();
 

@@ -173,6 +173,7 @@ private:
 
     // Render-side state: events of the coming cycle, and control changes from the main thread.
     std::unique_ptr<AtomSequence> pending_;
+    std::uint32_t deliveredUntil_ = 0; // frames of pending_ handed to the plug-in this call
     LV2_URID midiEventType_;
     struct ControlChange {
         std::uint32_t control; // index into controls_

@@ -65,11 +65,7 @@ void Lv2Worker::run() {
         if (!requests_.wait_dequeue_timed(message, std::chrono::milliseconds(200))) continue;
         switch (message.kind) {
         case Kind::work:
-            if (work_ && work_->work) {
-                std::lock_guard guard(workMutex_);
-                work_->work(handle_, &Lv2Worker::respond, &responses_, message.size,
-                            message.data.data());
-            }
+            doWork(message);
             break;
         case Kind::log:
             print(message.logType, reinterpret_cast<const char*>(message.data.data()),
@@ -79,6 +75,27 @@ void Lv2Worker::run() {
             return;
         }
     }
+}
+
+void Lv2Worker::doWork(const Message& message) {
+    if (apart_) {
+        // The run() that scheduled this is about to end; no other begins before it is done.
+        while (running_.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    if (work_ && work_->work) {
+        std::lock_guard guard(workMutex_);
+        work_->work(handle_, &Lv2Worker::respond, &responses_, message.size, message.data.data());
+    }
+    // Release: the plug-in's changes and the responses are seen by the run() this lets go.
+    unfinished_.fetch_sub(1, std::memory_order_release);
+}
+
+bool Lv2Worker::beginRun() noexcept {
+    if (!apart_) return true;
+    if (unfinished_.load(std::memory_order_acquire) > 0) return false;
+    running_.store(true, std::memory_order_release);
+    return true;
 }
 
 void Lv2Worker::deliverResponses() noexcept {
@@ -94,6 +111,7 @@ void Lv2Worker::deliverResponses() noexcept {
 
 void Lv2Worker::endRun() noexcept {
     if (work_ && work_->end_run) work_->end_run(handle_);
+    if (apart_) running_.store(false, std::memory_order_release);
 }
 
 LV2_Worker_Status Lv2Worker::enqueueRequest(const Message& message) {
@@ -111,7 +129,11 @@ LV2_Worker_Status Lv2Worker::scheduleWork(LV2_Worker_Schedule_Handle handle, uin
     message.kind = Kind::work;
     message.size = size;
     std::memcpy(message.data.data(), data, size);
-    return self->enqueueRequest(message);
+    // Counted before it is queued, so that thread_ never lowers the count below zero.
+    self->unfinished_.fetch_add(1, std::memory_order_relaxed);
+    const LV2_Worker_Status status = self->enqueueRequest(message);
+    if (status != LV2_WORKER_SUCCESS) self->unfinished_.fetch_sub(1, std::memory_order_relaxed);
+    return status;
 }
 
 LV2_Worker_Status Lv2Worker::workNow(LV2_Worker_Schedule_Handle handle, uint32_t size,

@@ -27,6 +27,10 @@ namespace tessiro {
 // on, has its work run at once on the calling thread, as the worker rules allow outside run():
 // stateScheduleFeature() always does, scheduleFeature() does when called off the render
 // thread. Responses of work run at once reach run() through a ring of their own.
+//
+// LV2 lets work() run while run() does. A plug-in whose work() rewrites what run() reads (its
+// voices, its sample) is kept apart: its work waits for the run() that scheduled it to end,
+// and run() is not called again until that work is done; the render thread skips it instead.
 class Lv2Worker {
 public:
     explicit Lv2Worker(std::string pluginName);
@@ -38,6 +42,8 @@ public:
     LV2_Worker_Schedule* stateScheduleFeature() { return &stateSchedule_; }
     LV2_Log_Log* logFeature() { return &log_; }
 
+    // Before start().
+    void keepWorkApartFromRun() { apart_ = true; }
     // Starts the thread once the plug-in exists; `work` may be null (then only log lines are
     // served and scheduled work is dropped).
     void start(const LV2_Worker_Interface* work, LV2_Handle handle);
@@ -50,6 +56,10 @@ public:
         return std::unique_lock(workMutex_);
     }
 
+    // Render thread: never blocks or allocates. Whether run() may be called now: false while
+    // work that a plug-in kept apart scheduled is still waiting or under way. When true,
+    // endRun() must follow the run().
+    bool beginRun() noexcept;
     // Render thread: never blocks or allocates. Before each run().
     void deliverResponses() noexcept;
     // Render thread: never blocks or allocates. After each run().
@@ -82,6 +92,7 @@ private:
     };
 
     void run();
+    void doWork(const Message& message);
     void print(LV2_URID type, const char* text, std::size_t length) const;
     LV2_Worker_Status enqueueRequest(const Message& message);
     int logv(LV2_URID type, const char* format, va_list args);
@@ -117,6 +128,13 @@ private:
     std::recursive_mutex workMutex_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+
+    bool apart_ = false;
+    // Work requests on the ring and not yet done. Raised by the producer of requests_,
+    // lowered by thread_ once the work and its responses are done.
+    std::atomic<std::uint32_t> unfinished_{0};
+    // Set by the render thread around run(), for a plug-in kept apart.
+    std::atomic<bool> running_{false};
 };
 
 } // namespace tessiro
