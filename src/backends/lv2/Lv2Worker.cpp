@@ -78,24 +78,13 @@ void Lv2Worker::run() {
 }
 
 void Lv2Worker::doWork(const Message& message) {
-    if (apart_) {
-        // The run() that scheduled this is about to end; no other begins before it is done.
-        while (running_.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
+    // The run() that scheduled this is about to end; no other begins before it is done.
+    if (apartFrom_) apartFrom_->waitUntilLeft();
     if (work_ && work_->work) {
         std::lock_guard guard(workMutex_);
         work_->work(handle_, &Lv2Worker::respond, &responses_, message.size, message.data.data());
     }
-    // Release: the plug-in's changes and the responses are seen by the run() this lets go.
-    unfinished_.fetch_sub(1, std::memory_order_release);
-}
-
-bool Lv2Worker::beginRun() noexcept {
-    if (!apart_) return true;
-    if (unfinished_.load(std::memory_order_acquire) > 0) return false;
-    running_.store(true, std::memory_order_release);
-    return true;
+    if (apartFrom_) apartFrom_->open();
 }
 
 void Lv2Worker::deliverResponses() noexcept {
@@ -111,7 +100,6 @@ void Lv2Worker::deliverResponses() noexcept {
 
 void Lv2Worker::endRun() noexcept {
     if (work_ && work_->end_run) work_->end_run(handle_);
-    if (apart_) running_.store(false, std::memory_order_release);
 }
 
 LV2_Worker_Status Lv2Worker::enqueueRequest(const Message& message) {
@@ -129,10 +117,10 @@ LV2_Worker_Status Lv2Worker::scheduleWork(LV2_Worker_Schedule_Handle handle, uin
     message.kind = Kind::work;
     message.size = size;
     std::memcpy(message.data.data(), data, size);
-    // Counted before it is queued, so that thread_ never lowers the count below zero.
-    self->unfinished_.fetch_add(1, std::memory_order_relaxed);
+    // Closed before it is queued, so that thread_ never opens more than was closed.
+    if (self->apartFrom_) self->apartFrom_->close();
     const LV2_Worker_Status status = self->enqueueRequest(message);
-    if (status != LV2_WORKER_SUCCESS) self->unfinished_.fetch_sub(1, std::memory_order_relaxed);
+    if (status != LV2_WORKER_SUCCESS && self->apartFrom_) self->apartFrom_->open();
     return status;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backends/lv2/Lv2RunGate.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
@@ -29,8 +31,8 @@ namespace tessiro {
 // thread. Responses of work run at once reach run() through a ring of their own.
 //
 // LV2 lets work() run while run() does. A plug-in whose work() rewrites what run() reads (its
-// voices, its sample) is kept apart: its work waits for the run() that scheduled it to end,
-// and run() is not called again until that work is done; the render thread skips it instead.
+// voices, its sample) is kept apart: scheduling closes the plug-in's run gate, the work waits
+// for the run() that scheduled it to end, and the gate opens again once the work is done.
 class Lv2Worker {
 public:
     explicit Lv2Worker(std::string pluginName);
@@ -42,8 +44,8 @@ public:
     LV2_Worker_Schedule* stateScheduleFeature() { return &stateSchedule_; }
     LV2_Log_Log* logFeature() { return &log_; }
 
-    // Before start().
-    void keepWorkApartFromRun() { apart_ = true; }
+    // Before start(). The gate the render thread enters around every run().
+    void keepWorkApartFromRun(Lv2RunGate& gate) { apartFrom_ = &gate; }
     // Starts the thread once the plug-in exists; `work` may be null (then only log lines are
     // served and scheduled work is dropped).
     void start(const LV2_Worker_Interface* work, LV2_Handle handle);
@@ -56,10 +58,6 @@ public:
         return std::unique_lock(workMutex_);
     }
 
-    // Render thread: never blocks or allocates. Whether run() may be called now: false while
-    // work that a plug-in kept apart scheduled is still waiting or under way. When true,
-    // endRun() must follow the run().
-    bool beginRun() noexcept;
     // Render thread: never blocks or allocates. Before each run().
     void deliverResponses() noexcept;
     // Render thread: never blocks or allocates. After each run().
@@ -129,12 +127,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 
-    bool apart_ = false;
-    // Work requests on the ring and not yet done. Raised by the producer of requests_,
-    // lowered by thread_ once the work and its responses are done.
-    std::atomic<std::uint32_t> unfinished_{0};
-    // Set by the render thread around run(), for a plug-in kept apart.
-    std::atomic<bool> running_{false};
+    // Closed for every work request on the ring, opened by thread_ once it is done.
+    Lv2RunGate* apartFrom_ = nullptr;
 };
 
 } // namespace tessiro

@@ -44,8 +44,9 @@ struct FakePlugin {
 const LV2_Worker_Interface fakeInterface{&FakePlugin::work, &FakePlugin::workResponse, nullptr};
 
 // Render thread: one run() of the plug-in that schedules `value` and then lasts a while.
-void runScheduling(Lv2Worker& worker, FakePlugin& plugin, std::uint32_t value,
+void runScheduling(Lv2Worker& worker, Lv2RunGate& gate, FakePlugin& plugin, std::uint32_t value,
                    const std::function<bool()>& lastsUntil) {
+    ASSERT_TRUE(gate.enter());
     plugin.inRun.store(true);
     LV2_Worker_Schedule* schedule = worker.scheduleFeature();
     ASSERT_EQ(schedule->schedule_work(schedule->handle, sizeof value, &value), LV2_WORKER_SUCCESS);
@@ -54,6 +55,7 @@ void runScheduling(Lv2Worker& worker, FakePlugin& plugin, std::uint32_t value,
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     plugin.inRun.store(false);
     worker.endRun();
+    gate.leave();
 }
 
 } // namespace
@@ -61,44 +63,46 @@ void runScheduling(Lv2Worker& worker, FakePlugin& plugin, std::uint32_t value,
 TEST(Lv2Worker, workKeptApartWaitsForItsRunToEndAndHoldsBackTheNextRunUntilItIsDone) {
     FakePlugin plugin;
     plugin.release.store(false);
+    Lv2RunGate gate;
     Lv2Worker worker("Fake");
-    worker.keepWorkApartFromRun();
+    worker.keepWorkApartFromRun(gate);
     worker.start(&fakeInterface, &plugin);
     Lv2Worker::RenderScope rendering;
 
-    ASSERT_TRUE(worker.beginRun());
     // Long enough for a worker that would not wait to start the work beside this run().
     const auto runEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-    runScheduling(worker, plugin, 7, [&] { return std::chrono::steady_clock::now() >= runEnds; });
+    runScheduling(worker, gate, plugin, 7,
+                  [&] { return std::chrono::steady_clock::now() >= runEnds; });
     EXPECT_FALSE(plugin.started.load()) << "the work waited for the run() that scheduled it";
 
     const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!plugin.started.load() && std::chrono::steady_clock::now() < started)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    EXPECT_FALSE(worker.beginRun()) << "no run() while the work is under way";
+    EXPECT_FALSE(gate.enter()) << "no run() while the work is under way";
     plugin.release.store(true);
 
     bool ran = false;
     const auto done = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(ran = worker.beginRun()) && std::chrono::steady_clock::now() < done)
+    while (!(ran = gate.enter()) && std::chrono::steady_clock::now() < done)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     ASSERT_TRUE(ran);
     worker.deliverResponses();
     EXPECT_EQ(plugin.answer, 7u) << "the first run() after the work gets its response";
     worker.endRun();
+    gate.leave();
     EXPECT_FALSE(plugin.overlapped.load());
     worker.stop();
 }
 
 TEST(Lv2Worker, anOrdinaryPluginsWorkRunsBesideRun) {
     FakePlugin plugin;
+    Lv2RunGate gate;
     Lv2Worker worker("Fake");
     worker.start(&fakeInterface, &plugin);
     Lv2Worker::RenderScope rendering;
-    ASSERT_TRUE(worker.beginRun());
-    runScheduling(worker, plugin, 3, [&] { return plugin.started.load(); });
+    runScheduling(worker, gate, plugin, 3, [&] { return plugin.started.load(); });
     EXPECT_TRUE(plugin.overlapped.load()) << "LV2 allows it, and it costs no silence";
-    EXPECT_TRUE(worker.beginRun());
-    worker.endRun();
+    EXPECT_TRUE(gate.enter());
+    gate.leave();
     worker.stop();
 }
