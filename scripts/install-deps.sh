@@ -14,6 +14,10 @@ packages=(
     dpf-plugins-lv2
     # A sampler that takes its sample through an LV2 file parameter (Qt 6, small).
     samplv1-lv2
+    # A sound-font player (ACE Fluid Synth) that takes its .sf2 the same way; its package
+    # does not name the FluidSynth library it links (which brings a 6 MB General MIDI font).
+    # The tests make their own tiny sound font.
+    ardour-lv2-plugins libfluidsynth3
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
     # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.
