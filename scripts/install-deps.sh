@@ -17,6 +17,10 @@ packages=(
     # Instruments as Debian ships them: a drum kit with an output per drum (its soundfont is
     # about 45 MB), and two that can never load here, for their failure reasons.
     avldrums.lv2 so-synth-lv2 foo-yc20
+    # A sound-font player (ACE Fluid Synth) that takes its .sf2 the same way; its package
+    # does not name the FluidSynth library it links (which brings a 6 MB General MIDI font).
+    # The tests make their own tiny sound font.
+    ardour-lv2-plugins libfluidsynth3
     # Recording tests read the files with other programs than ours.
     sndfile-programs python3
     # The accessibility test: a session bus, the AT-SPI bus and registry, and its Python probe.

@@ -1,6 +1,7 @@
 #include "ui/PluginWindow.h"
 #include "backends/lv2/Lv2World.h"
 #include "integration/lv2/Lv2TestSupport.h"
+#include "support/SineSoundFont.h"
 #include "support/TempFolder.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/FileParameterField.h"
@@ -284,12 +285,9 @@ TEST(PluginWindow, aSamplersFileIsChosenInTheAutomaticEditorAndItsAnswerShown) {
     saveShot(window.grab().toImage(), "plugin-window-file.png");
 }
 
-// The plug-in links Qt 6 and shares the application of the test program.
-// Disabled: in about a third of runs samplv1 never sounds the chosen file, however often it is
-// sent again, while the runs that work play it within a few cycles. Until that is understood the
-// test sampler in plugins/ covers the same path (Lv2FileParameter tests and the sampler window
-// test above).
-TEST(PluginWindow, DISABLED_samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsFile) {
+// The plug-in links Qt 6 and shares the application of the test program. Its file loads in
+// work() kept apart from run(): beside run(), about one load in three left it silent for good.
+TEST(PluginWindow, samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsFile) {
     const char* samplv1 = "http://samplv1.sourceforge.net/lv2";
     auto created = instantiate(sharedHost(), samplv1);
     if (!created.instance) GTEST_SKIP() << "samplv1 (samplv1-lv2) is not installed";
@@ -329,6 +327,63 @@ TEST(PluginWindow, DISABLED_samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAnd
         return editor->fileParameterValue(field->parameter().uri) == sample;
     })) << "the restored file is shown";
     EXPECT_TRUE(renderUntil(relaunched, [&] { return soundsMiddleC(relaunched); }));
+}
+
+// ACE Fluid Synth reads its sound font in its worker, beside run().
+TEST(PluginWindow, aSoundFontPlayerGivenAnSf2ThroughTheFileChooserPlaysAtPitchAndKeepsItsFile) {
+    const char* fluidSynth = "urn:ardour:a-fluidsynth";
+    auto created = instantiate(sharedHost(), fluidSynth);
+    if (!created.instance) GTEST_SKIP() << "ACE Fluid Synth (ardour-lv2-plugins) is not installed";
+    auto& player = dynamic_cast<Lv2Instance&>(*created.instance);
+    TempFolder folder;
+    const std::string high = (folder / "Sine A440.sf2").string();
+    const std::string low = (folder / "Sine A220.sf2").string();
+    writeSineSoundFont(high, 44000);
+    writeSineSoundFont(low, 22000);
+    PluginWindow window("1: Ardour Community: ACE Fluid Synth", player.editor(), {});
+    ASSERT_NE(window.automaticEditor(), nullptr);
+    ASSERT_EQ(window.automaticEditor()->fileFields().size(), 1u);
+    FileParameterField& field = *window.automaticEditor()->fileFields()[0];
+    EXPECT_EQ(field.parameter().label, "SF2 File");
+    const std::string uri = field.parameter().uri;
+    openEditor(player);
+    field.choose(QString::fromStdString(high));
+    ASSERT_TRUE(renderUntil(player, [&] { return soundsMiddleC(player); }));
+    EXPECT_NEAR(pitchOf(player, 69), 440, 4);
+    EXPECT_NEAR(pitchOf(player, 81), 880, 8);
+    window.place(window.preferredSize(), 0);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
+    EXPECT_EQ(field.shownFile(), "Sine A440.sf2");
+    saveShot(window.grab().toImage(), "plugin-window-sound-font.png");
+    auto state = player.fullState();
+    ASSERT_TRUE(state);
+
+    // Relaunched: a new instance given the sound kept for the slot.
+    auto again = instantiate(sharedHost(), fluidSynth);
+    ASSERT_TRUE(again.instance);
+    auto& relaunched = dynamic_cast<Lv2Instance&>(*again.instance);
+    PluginEditor* editor = relaunched.editor();
+    relaunched.setFullState(*state);
+    EXPECT_TRUE(renderUntil(relaunched, [&] { return editor->fileParameterValue(uri) == high; }))
+        << "the restored file is shown";
+    ASSERT_TRUE(renderUntil(relaunched, [&] { return soundsMiddleC(relaunched); }));
+    EXPECT_NEAR(pitchOf(relaunched, 69), 440, 4);
+
+    // Recalled: the playing instance, given another font meanwhile, takes the setup's sound.
+    field.choose(QString::fromStdString(low));
+    ASSERT_TRUE(renderUntil(player, [&] {
+        return player.editor()->fileParameterValue(uri) == low && soundsMiddleC(player);
+    }));
+    EXPECT_NEAR(pitchOf(player, 69), 220, 2);
+    player.prepareFullState (*state)();
+    ASSERT_TRUE(renderUntil(player, [&] {
+        return player.editor()->fileParameterValue(uri) == high && soundsMiddleC(player);
+    }));
+    EXPECT_NEAR(pitchOf(player, 69), 440, 4);
 }
 
 TEST(PluginWindow, savePresetWritesABundleThatThePresetsMenuListsAtOnce) {

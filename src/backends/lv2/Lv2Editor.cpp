@@ -243,6 +243,14 @@ bool Lv2Editor::applyPreset(const std::string& uri) {
     LilvState* state =
         lilv_state_new_from_world(world.world(), UridMap::shared().mapFeature(), preset);
     if (!state) return false;
+    // A preset with more than port values (a sampler's file, a kit) is the plug-in's whole
+    // state: the plug-in restores it itself.
+    if (lilv_state_get_num_properties(state) > 0) {
+        lock.unlock();
+        const bool applied = instance_.applyState(*state);
+        lilv_state_free(state);
+        return applied;
+    }
     struct Values {
         Lv2Instance& instance;
         std::vector<std::pair<std::string, float>> values;

@@ -3,6 +3,7 @@
 #include "backends/lv2/Lv2Editor.h"
 #include "backends/lv2/Lv2Library.h"
 #include "backends/lv2/Lv2Patch.h"
+#include "backends/lv2/Lv2Quirks.h"
 #include "backends/lv2/Lv2StateFiles.h"
 #include "backends/lv2/Lv2Texts.h"
 #include "backends/lv2/Lv2World.h"
@@ -21,6 +22,7 @@
 #include <lv2/worker/worker.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -147,6 +149,8 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
 
     auto* work = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(self->instance_, LV2_WORKER__interface));
+    if (lv2Quirks::keepsWorkApartFromRun(pluginUri))
+        self->worker_.keepWorkApartFromRun(self->gate_);
     self->worker_.start(work, lilv_instance_get_handle(self->instance_));
     lilv_instance_activate(self->instance_);
     self->active_ = true;
@@ -349,16 +353,31 @@ void Lv2Instance::receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
 
 void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexcept {
     Lv2Worker::RenderScope scope;
+    if (!gate_.enter()) {
+        skip(0, frames, left, right);
+        return;
+    }
     applyControlChanges();
     transport_->beginRender(frames);
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
+    deliveredUntil_ = 0;
     for (std::uint32_t offset = 0; offset < frames; offset += piece) {
         const std::uint32_t length = std::min(piece, frames - offset);
         runPiece(offset, length, left, right);
     }
-    // Events at or past the end wait for the next call, which starts where this one ended.
-    pending_->advance(frames);
+    // Events not yet delivered wait for the next call, which starts where this one ended;
+    // those of pieces the plug-in skipped come at its start.
+    pending_->advance(deliveredUntil_);
     notifyOutputControls();
+    gate_.leave();
+}
+
+void Lv2Instance::skip(std::uint32_t offset, std::uint32_t frames, float* left,
+                       float* right) noexcept {
+    // Another thread has the plug-in: silence, and what it was to be told waits.
+    std::memset(left + offset, 0, std::size_t{frames} * sizeof(float));
+    std::memset(right + offset, 0, std::size_t{frames} * sizeof(float));
+    transport_->tellAgain();
 }
 
 void Lv2Instance::notifyOutputControls() noexcept {
@@ -373,21 +392,27 @@ void Lv2Instance::notifyOutputControls() noexcept {
 
 void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,
                            float* right) noexcept {
+    // Work scheduled in an earlier piece of a plug-in kept apart from it.
+    if (gate_.isClosed()) {
+        skip(offset, frames, left, right);
+        return;
+    }
     for (auto& input : atomInputs_)
         input->clear();
     transport_->deliver(offset);
-    if (offset == 0) messages_.deliver();
+    messages_.deliver();
     if (midiInput_) {
         const std::int64_t begin = offset;
         const std::int64_t end = begin + frames;
         LV2_ATOM_SEQUENCE_FOREACH(pending_->sequence(), event) {
             const std::int64_t at = event->time.frames;
-            if (at < begin) continue;
+            if (at < deliveredUntil_) continue;
             if (at >= end) break;
-            midiInput_->insert(at - begin, event->body.type, LV2_ATOM_BODY_CONST(&event->body),
-                               event->body.size);
+            midiInput_->insert(std::max<std::int64_t>(at - begin, 0), event->body.type,
+                               LV2_ATOM_BODY_CONST(&event->body), event->body.size);
         }
     }
+    deliveredUntil_ = offset + frames;
     for (auto& output : atomOutputs_)
         output->prepareForOutput();
 
@@ -580,21 +605,39 @@ std::function<void()> Lv2Instance::prepareFullState(const PlistDictionary& dicti
     if (!state) return [] {};
     const LilvNode* appliesTo = lilv_state_get_plugin_uri(state.get());
     if (!appliesTo || uri_ != lilv_node_as_uri(appliesTo)) return [] {};
-    return [this, state] {
-        auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
-        // Control changes still queued belong to the sound being replaced.
-        generation_.fetch_add(1, std::memory_order_acq_rel);
-        lilv_state_restore(state.get(), instance_,
-                           restoresWhileRendering() ? &Lv2Instance::queuePortValue
-                                                    : &Lv2Instance::setPortValue,
-                           this, 0, features_->forState());
-        // Editors learn the restored files from the plug-in's answer.
-        if (patchParameters_) {
-            lv2Patch::Buffer ask;
-            lv2Patch::forgeGetAll(ask);
-            messages_.send(ask.atom());
-        }
-    };
+    return [this, state] { restore(*state); };
+}
+
+void Lv2Instance::restore(const LilvState& state) {
+    auto noWork = worker_.pauseWork(); // a restore runs alone, like instantiation
+    // Control changes still queued belong to the sound being replaced.
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    lilv_state_restore(&state, instance_,
+                       restoresWhileRendering() ? &Lv2Instance::queuePortValue
+                                                : &Lv2Instance::setPortValue,
+                       this, 0, features_->forState());
+    // Editors learn the restored files from the plug-in's answer.
+    if (patchParameters_) {
+        lv2Patch::Buffer ask;
+        lv2Patch::forgeGetAll(ask);
+        messages_.send(ask.atom());
+    }
+}
+
+bool Lv2Instance::applyState(const LilvState& state) {
+    bool alone = true;
+    if (!restoresWhileRendering()) {
+        gate_.close();
+        // A render under way ends within a period; one that does not is a plug-in stuck in
+        // run(), and the window must not freeze with it.
+        alone = gate_.waitUntilLeft(std::chrono::seconds(2));
+    }
+    if (alone) {
+        restore(state);
+        ++soundEdits_;
+    }
+    if (!restoresWhileRendering()) gate_.open();
+    return alone;
 }
 
 } // namespace tessiro

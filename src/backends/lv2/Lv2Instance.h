@@ -4,6 +4,7 @@
 #include "backends/lv2/Lv2Features.h"
 #include "backends/lv2/Lv2Messages.h"
 #include "backends/lv2/Lv2OutputMix.h"
+#include "backends/lv2/Lv2RunGate.h"
 #include "backends/lv2/Lv2Transport.h"
 #include "backends/lv2/Lv2Worker.h"
 #include "platform/PluginHost.h"
@@ -66,6 +67,10 @@ public:
     void setFullState(const PlistDictionary& state) override;
     // Parses under the plug-in world's lock; what it returns restores without that lock.
     std::function<void()> prepareFullState(const PlistDictionary& state) override;
+    // Main thread: gives the instance a state it was not saved with (a preset) while it plays
+    // on; the render thread skips it for the moment the restore takes. False when a render
+    // under way did not end in time.
+    bool applyState(const LilvState& state);
     // Plug-ins that declare state:threadSafeRestore; their port values then reach run()
     // through the control changes, so there must be room for all of them.
     bool restoresWhileRendering() const override {
@@ -148,8 +153,12 @@ private:
     // Render thread: never blocks or allocates.
     void notifyOutputControls() noexcept;
     // Render thread: never blocks or allocates.
+    void skip(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
+    // Render thread: never blocks or allocates.
     void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
+    // Must not overlap run() unless the plug-in restores while it renders.
+    void restore(const LilvState& state);
     const ControlPort* findControl(std::string_view symbol) const;
     static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
     static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size,
@@ -166,6 +175,7 @@ private:
     double sampleRate_;
     std::atomic<std::uint32_t> pieceFrames_{blockFrames};
 
+    Lv2RunGate gate_; // entered around every run(); outlives the worker
     Lv2Worker worker_;
     std::filesystem::path madeFiles_; // where the plug-in makes files (state:makePath)
     std::unique_ptr<Lv2Features> features_;
@@ -198,6 +208,7 @@ private:
 
     // Render-side state: events of the coming cycle, and control changes from the main thread.
     std::unique_ptr<AtomSequence> pending_;
+    std::uint32_t deliveredUntil_ = 0; // frames of pending_ handed to the plug-in this call
     LV2_URID midiEventType_;
     struct ControlChange {
         std::uint32_t control; // index into controls_

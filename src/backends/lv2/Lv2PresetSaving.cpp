@@ -116,9 +116,12 @@ std::optional<Saved> save(Lv2Instance& instance, const std::string& name) {
     for (const Lv2Instance::ControlPort& port : instance.controlPorts())
         ports.values.push_back(instance.controlValue(port.symbol).value_or(port.defaultValue));
     const std::string dir = folder.string() + "/";
+    // Files the plug-in names (a sample) are linked into the bundle, as other hosts do. Without
+    // a link folder, lilv 0.24 keeps their full path and, saving, removes the file itself to
+    // put a link to it there.
     LilvState* state = lilv_state_new_from_instance(
         instance.lilvPlugin(), instance.lilvInstance(), urids.mapFeature(), nullptr, nullptr,
-        nullptr, dir.c_str(), &portValue, &ports, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+        dir.c_str(), dir.c_str(), &portValue, &ports, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
         instance.stateFeatures());
     if (!state) return std::nullopt;
     lilv_state_set_label(state, name.c_str());

@@ -32,8 +32,8 @@ public:
     // Main thread, before the instance renders.
     void connect(const TransportSource& source) { source_.store(&source); }
     bool isConnected() const { return source_.load() != nullptr; }
-    // Main thread, while the instance does not render: the plug-in was reset and forgot what
-    // it was told, so the next render tells it again.
+    // Main thread, while the instance does not render, or the render thread: the plug-in was
+    // reset or skipped a piece, so the next piece it runs is told again.
     void tellAgain() { tellAgain_.store(true); }
 
     // Render thread: never blocks or allocates. The start of a render() call of `frames`.

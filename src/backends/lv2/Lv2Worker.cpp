@@ -65,11 +65,7 @@ void Lv2Worker::run() {
         if (!requests_.wait_dequeue_timed(message, std::chrono::milliseconds(200))) continue;
         switch (message.kind) {
         case Kind::work:
-            if (work_ && work_->work) {
-                std::lock_guard guard(workMutex_);
-                work_->work(handle_, &Lv2Worker::respond, &responses_, message.size,
-                            message.data.data());
-            }
+            doWork(message);
             break;
         case Kind::log:
             print(message.logType, reinterpret_cast<const char*>(message.data.data()),
@@ -79,6 +75,16 @@ void Lv2Worker::run() {
             return;
         }
     }
+}
+
+void Lv2Worker::doWork(const Message& message) {
+    // The run() that scheduled this is about to end; no other begins before it is done.
+    if (apartFrom_) apartFrom_->waitUntilLeft();
+    if (work_ && work_->work) {
+        std::lock_guard guard(workMutex_);
+        work_->work(handle_, &Lv2Worker::respond, &responses_, message.size, message.data.data());
+    }
+    if (apartFrom_) apartFrom_->open();
 }
 
 void Lv2Worker::deliverResponses() noexcept {
@@ -111,7 +117,11 @@ LV2_Worker_Status Lv2Worker::scheduleWork(LV2_Worker_Schedule_Handle handle, uin
     message.kind = Kind::work;
     message.size = size;
     std::memcpy(message.data.data(), data, size);
-    return self->enqueueRequest(message);
+    // Closed before it is queued, so that thread_ never opens more than was closed.
+    if (self->apartFrom_) self->apartFrom_->close();
+    const LV2_Worker_Status status = self->enqueueRequest(message);
+    if (status != LV2_WORKER_SUCCESS && self->apartFrom_) self->apartFrom_->open();
+    return status;
 }
 
 LV2_Worker_Status Lv2Worker::workNow(LV2_Worker_Schedule_Handle handle, uint32_t size,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backends/lv2/Lv2RunGate.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
@@ -27,6 +29,10 @@ namespace tessiro {
 // on, has its work run at once on the calling thread, as the worker rules allow outside run():
 // stateScheduleFeature() always does, scheduleFeature() does when called off the render
 // thread. Responses of work run at once reach run() through a ring of their own.
+//
+// LV2 lets work() run while run() does. A plug-in whose work() rewrites what run() reads (its
+// voices, its sample) is kept apart: scheduling closes the plug-in's run gate, the work waits
+// for the run() that scheduled it to end, and the gate opens again once the work is done.
 class Lv2Worker {
 public:
     explicit Lv2Worker(std::string pluginName);
@@ -38,6 +44,8 @@ public:
     LV2_Worker_Schedule* stateScheduleFeature() { return &stateSchedule_; }
     LV2_Log_Log* logFeature() { return &log_; }
 
+    // Before start(). The gate the render thread enters around every run().
+    void keepWorkApartFromRun(Lv2RunGate& gate) { apartFrom_ = &gate; }
     // Starts the thread once the plug-in exists; `work` may be null (then only log lines are
     // served and scheduled work is dropped).
     void start(const LV2_Worker_Interface* work, LV2_Handle handle);
@@ -82,6 +90,7 @@ private:
     };
 
     void run();
+    void doWork(const Message& message);
     void print(LV2_URID type, const char* text, std::size_t length) const;
     LV2_Worker_Status enqueueRequest(const Message& message);
     int logv(LV2_URID type, const char* format, va_list args);
@@ -117,6 +126,9 @@ private:
     std::recursive_mutex workMutex_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+
+    // Closed for every work request on the ring, opened by thread_ once it is done.
+    Lv2RunGate* apartFrom_ = nullptr;
 };
 
 } // namespace tessiro

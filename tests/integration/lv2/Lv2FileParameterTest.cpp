@@ -174,3 +174,66 @@ TEST_F(Lv2FileParameter, aSavedPresetIsAnOrdinaryBundleThatLilvListsForThePlugin
         lilv_node_free(node);
     lilv_world_free(other);
 }
+
+namespace {
+
+// The preset whose name is `name`, chosen in the instance's editor.
+bool choosePreset(Lv2Instance& instance, const std::string& name) {
+    for (const PresetInfo& preset : instance.editor()->presets()) {
+        if (preset.name == name) return instance.editor()->applyPreset(preset.uri);
+    }
+    ADD_FAILURE() << "no preset named " << name;
+    return false;
+}
+
+} // namespace
+
+TEST_F(Lv2FileParameter, aPresetWithAFileGivesTheSamplerThatFile) {
+    // Saved here after the file was chosen, then chosen in a fresh instance.
+    Lv2World& world = *instance->world();
+    const std::filesystem::path before = world.presetFolder();
+    world.setPresetFolder(folder / "lv2");
+    giveSample(*instance);
+    EXPECT_EQ(instance->editor()->savePreset("Sine A"), std::nullopt);
+    world.setPresetFolder(before);
+    EXPECT_TRUE(std::filesystem::exists(sample)) << "saving a preset leaves the file alone";
+    auto fresh = createInstance(samplerUri);
+    openEditor(*fresh);
+    const std::uint64_t edits = fresh->soundEdits();
+    ASSERT_TRUE(choosePreset(*fresh, "Sine A"));
+    EXPECT_GT(fresh->soundEdits(), edits) << "a preset changes the sound kept for the slot";
+    // The bundle links to the file, as other hosts' presets do.
+    EXPECT_TRUE(renderUntil(*fresh, [&] {
+        std::error_code missing;
+        return std::filesystem::equivalent(fresh->editor()->fileParameterValue(samplerFileUri),
+                                           sample, missing);
+    })) << "the preset's file is shown";
+    EXPECT_NEAR(pitchOf(*fresh, 60), 440, 3);
+
+    // An ordinary bundle as plug-ins and other programs ship them: the file beside the preset.
+    const std::filesystem::path bundle = folder / "shipped" / "sampler-presets.lv2";
+    std::filesystem::create_directories(bundle);
+    writeSineWav((bundle / "low.wav").string(), 220, 1.0);
+    std::ofstream(bundle / "manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<low.ttl> a pset:Preset ; lv2:appliesTo <urn:tessiro:test-sampler> ;\n"
+           "    rdfs:seeAlso <low.ttl> .\n";
+    std::ofstream(bundle / "low.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           "<> a pset:Preset ; lv2:appliesTo <urn:tessiro:test-sampler> ;\n"
+           "    rdfs:label \"Low sine\" ;\n"
+           "    state:state [ <urn:tessiro:test-sampler#sample> <low.wav> ] .\n";
+    Lv2PluginHost host(testLv2Path() + ":" + (folder / "shipped").string());
+    Created created = instantiate(host, samplerUri);
+    ASSERT_TRUE(created.instance);
+    auto& shipped = static_cast<Lv2Instance&>(*created.instance);
+    ASSERT_TRUE(choosePreset(shipped, "Low sine"));
+    ASSERT_TRUE(renderUntil(shipped, [&] { return soundsMiddleC(shipped); }));
+    EXPECT_NEAR(pitchOf(shipped, 60), 220, 2);
+    EXPECT_EQ(shipped.editor()->fileParameterValue(samplerFileUri), (bundle / "low.wav").string());
+}
