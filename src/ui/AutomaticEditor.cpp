@@ -102,6 +102,8 @@ QWidget* AutomaticEditor::makeControl(Control& c) {
     if (p.toggle) {
         auto* box = new QCheckBox(this);
         box->setAccessibleName(name);
+        // A little wider than its box, so that a MIDI mark on its corner sits beside it.
+        box->setFixedSize(box->sizeHint() + QSize(10, 0));
         connect(box, &QCheckBox::toggled, this, [this, &c](bool on) {
             changed(c, on ? c.parameter.maximum : c.parameter.minimum);
         });
