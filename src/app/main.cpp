@@ -14,6 +14,7 @@
 #include "ui/Glyphs.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/MidiLearnMarks.h"
 #include "ui/PluginWindow.h"
 #include "ui/Theme.h"
 #include "updates/OrloUpdate.h"
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     appHost.editorWindows = &editorWindows;
 
     MainWindow window([&appHost] { return appHost.takeHost(); });
+    editorWindows.automaticEditorMade = [&window](PluginEditor* editor, AutomaticEditor& view) {
+        if (TessiroManager* host = window.host()) makeParametersLearnable(view, editor, *host);
+    };
     HelpWindowOpener help(mainLoop, desktop);
     window.onHelp = [&help] { help.open(); };
     QtHttp http;

@@ -11,7 +11,7 @@ InstrumentSlot::InstrumentSlot(int slotId, const SlotConfig& config)
       extChannels_(ExtChannels{config.extFirst.value_or(0), config.extStereo.value_or(true)}),
       midiOutUID_(config.midiOutUID), ownProcess_(config.ownProcess),
       status_(config.pluginID.empty() ? SlotStatus::empty() : SlotStatus::idle()),
-      zone_(config.zone), receive_(config.receive) {}
+      zone_(config.zone), receive_(config.receive), parameterControls_(config.parameterControls) {}
 
 SlotConfig InstrumentSlot::config() const {
     SlotConfig c;
@@ -27,6 +27,7 @@ SlotConfig InstrumentSlot::config() const {
     c.zone = zone;
     c.ownProcess = ownProcess;
     c.receive = receive;
+    c.parameterControls = parameterControls;
     return c;
 }
 
@@ -36,8 +37,9 @@ void InstrumentSlot::tell(Change change) {
 
 void InstrumentSlot::setPluginID(std::string value) {
     if (!pluginID_.set(std::move(value)) || suppressCallbacks_) return;
-    // A newly chosen instrument starts with its default sound.
+    // A newly chosen instrument starts with its default sound, its parameters unmapped.
     savedState_.reset();
+    parameterControls_.set({});
     tell(Change::plugin);
 }
 
@@ -60,6 +62,10 @@ void InstrumentSlot::setZone(KeyZone value) {
         return;
     }
     if (zone_.set(value)) tell(Change::routing);
+}
+
+void InstrumentSlot::setParameterControls(ParameterControls value) {
+    if (parameterControls_.set(std::move(value))) tell(Change::routing);
 }
 
 void InstrumentSlot::setReceive(ReceiveFilter value) {

@@ -26,7 +26,7 @@ class InstrumentSlot {
 public:
     enum class Change {
         plugin,  // pluginID changed (the saved sound is gone)
-        routing, // channel, sourceUID, midiOutUID, zone or receive changed
+        routing, // channel, sourceUID, midiOutUID, zone, receive or parameterControls changed
         level,   // gainDb or muted assigned, changed or not
         ext,     // extDeviceUID or extChannels changed
         process, // ownProcess changed
@@ -56,6 +56,8 @@ public:
     const Observable<bool>& hold = hold_;
     const Observable<KeyZone>& zone = zone_;
     const Observable<ReceiveFilter>& receive = receive_;
+    // Hardware controls mapped to the plug-in's parameters.
+    const Observable<ParameterControls>& parameterControls = parameterControls_;
 
     void setPluginID(std::string value);
     void setChannel(std::int64_t value); // 0 (Omni) or 1-16; others are refused
@@ -71,6 +73,7 @@ public:
     setZone(KeyZone value); // a range outside 0-127, reversed, or a transpose past 48 is refused
     // A velocity outside 1-127 or a reversed velocity range is refused.
     void setReceive(ReceiveFilter value);
+    void setParameterControls(ParameterControls value);
     void setShowExtSettings(bool value) { showExtSettings_.set(value); }
     void setStatus(SlotStatus value) { status_.set(std::move(value)); }
     void setLoadedName(std::string value) { loadedName_.set(std::move(value)); }
@@ -123,6 +126,7 @@ private:
     Observable<bool> hold_{false};
     Observable<KeyZone> zone_;
     Observable<ReceiveFilter> receive_;
+    Observable<ParameterControls> parameterControls_;
 
     std::shared_ptr<PluginInstance> unit_;
     std::shared_ptr<PluginInstance> extNode_;

@@ -2,6 +2,7 @@
 
 #include "host/EngineLifecycle.h"
 #include "host/Panic.h"
+#include "host/ParameterTravel.h"
 #include "host/SetupOperations.h"
 #include "midi/ControlMappingFormat.h"
 #include "midi/MidiRouter.h"
@@ -29,6 +30,15 @@ ControlTargetRef levelTarget(int slot) {
     return {ControlTarget::slotLevel, slot};
 }
 
+bool isParameter(const ControlMapping& m) {
+    return m.target.kind == ControlTarget::pluginParameter;
+}
+
+// What a parameter reads back may differ a little from what was written.
+bool sameValue(float a, float b) {
+    return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a));
+}
+
 } // namespace
 
 MidiLearn::MidiLearn(Preferences& preferences, MainLoop& mainLoop, MidiRouter& router,
@@ -37,7 +47,8 @@ MidiLearn::MidiLearn(Preferences& preferences, MainLoop& mainLoop, MidiRouter& r
     : preferences_(preferences), mainLoop_(mainLoop), router_(router), slots_(slots),
       lifecycle_(lifecycle), setups_(setups), panic_(panic) {
     if (auto stored = preferences_.string(preferenceKey)) {
-        mappings.set(decodeControlMappings(*stored));
+        hostMappings_ = decodeControlMappings(*stored);
+        mappings.set(hostMappings_);
         router_.publishMappings(mappings.get());
     }
 }
@@ -46,7 +57,9 @@ void MidiLearn::watchTargets() {
     for (const auto& s : slots_) {
         observers_.push_back(s->gainDb.observe(
             [this, id = s->id](float db) { movedElsewhere(levelTarget(id), db); }));
+        observers_.push_back(s->parameterControls.observe([this](const auto&) { rebuild(); }));
     }
+    rebuild();
     observers_.push_back(lifecycle_.masterVolume.observe(
         [this](float volume) { movedElsewhere(masterTarget(), volume); }));
     showWaiting();
@@ -76,15 +89,52 @@ std::optional<ControlSource> MidiLearn::sourceOf(ControlTargetRef target) const 
     return {};
 }
 
+void MidiLearn::setSourceUID(ControlTargetRef target, std::optional<std::int32_t> sourceUID) {
+    ControlMappings next = mappings.get();
+    const auto it = std::find_if(next.begin(), next.end(),
+                                 [&](const ControlMapping& m) { return m.target == target; });
+    if (it == next.end()) return;
+    it->source.sourceUID = sourceUID;
+    // One target per control: another mapping of exactly this source gives way.
+    const ControlSource source = it->source;
+    std::erase_if(
+        next, [&](const ControlMapping& m) { return m.source == source && !(m.target == target); });
+    setMappings(std::move(next));
+}
+
 void MidiLearn::setMappings(ControlMappings next) {
-    if (!mappings.set(std::move(next))) return;
+    ControlMappings host;
+    std::copy_if(next.begin(), next.end(), std::back_inserter(host),
+                 [](const ControlMapping& m) { return !isParameter(m); });
+    if (host != hostMappings_) {
+        hostMappings_ = std::move(host);
+        if (hostMappings_.empty()) {
+            preferences_.remove(preferenceKey);
+        } else {
+            preferences_.setString(preferenceKey, encodeControlMappings(hostMappings_));
+        }
+    }
+    // A plug-in's mappings go with its slot, which stores them with its configuration.
+    for (const auto& s : slots_) {
+        ParameterControls controls;
+        for (const ControlMapping& m : next) {
+            if (isParameter(m) && m.target.index == s->id)
+                controls.push_back({m.target.parameter, m.source});
+        }
+        s->setParameterControls(std::move(controls));
+    }
+    rebuild();
+}
+
+void MidiLearn::rebuild() {
+    ControlMappings all = hostMappings_;
+    for (const auto& s : slots_) {
+        for (const ParameterControl& c : s->parameterControls.get())
+            all.push_back({c.source, {ControlTarget::pluginParameter, s->id, c.parameter}});
+    }
+    if (!mappings.set(std::move(all))) return;
     router_.publishMappings(mappings.get());
     std::erase_if(follows_, [this](const Follow& f) { return !sourceOf(f.target); });
-    if (mappings.get().empty()) {
-        preferences_.remove(preferenceKey);
-    } else {
-        preferences_.setString(preferenceKey, encodeControlMappings(mappings.get()));
-    }
     showWaiting();
 }
 
@@ -98,11 +148,13 @@ void MidiLearn::takeFromRouter() {
         std::erase_if(next, [&](const ControlMapping& m) {
             return m.target == *target || m.source == source;
         });
+        if (target->kind == ControlTarget::pluginParameter && !parameterOf(*target)) return;
         next.push_back({source, *target});
         std::erase_if(follows_, [&](const Follow& f) { return f.target == *target; });
         setMappings(std::move(next));
     });
     router_.takeControlEvents([this](const ControlEvent& event) { handle(event); });
+    noticeParameterMoves();
 }
 
 MidiLearn::Follow& MidiLearn::followFor(ControlTargetRef target) {
@@ -115,8 +167,9 @@ MidiLearn::Follow& MidiLearn::followFor(ControlTargetRef target) {
 
 void MidiLearn::handle(const ControlEvent& event) {
     if (!sourceOf(event.target)) return; // forgotten since the router took it
+    if (event.target.kind == ControlTarget::pluginParameter && !parameterOf(event.target)) return;
     Follow& follow = followFor(event.target);
-    if (event.target.continuous()) {
+    if (isFader(event.target)) {
         const double fader = event.value / 127.0;
         if (auto value = follow.takeover.move(fader, valueOf(event.target))) {
             setValue(event.target, *value);
@@ -131,7 +184,46 @@ void MidiLearn::handle(const ControlEvent& event) {
     if (pressed) press(event.target);
 }
 
+PluginEditor* MidiLearn::editorOf(ControlTargetRef target) const {
+    if (target.kind != ControlTarget::pluginParameter) return nullptr;
+    if (target.index < 0 || std::size_t(target.index) >= slots_.size()) return nullptr;
+    const auto& unit = slots_[std::size_t(target.index)]->unit();
+    return unit ? unit->editor() : nullptr;
+}
+
+std::optional<ParameterInfo> MidiLearn::parameterOf(ControlTargetRef target) const {
+    PluginEditor* editor = editorOf(target);
+    if (!editor) return {};
+    for (ParameterInfo& p : editor->parameters()) {
+        if (p.index == target.parameter) return std::move(p);
+    }
+    return {};
+}
+
+bool MidiLearn::isFader(ControlTargetRef target) const {
+    if (target.kind != ControlTarget::pluginParameter) return target.continuous();
+    auto parameter = parameterOf(target);
+    return parameter && !parameter->toggle;
+}
+
+void MidiLearn::noticeParameterMoves() {
+    bool moved = false;
+    for (Follow& f : follows_) {
+        if (f.target.kind != ControlTarget::pluginParameter || !f.applied) continue;
+        PluginEditor* editor = editorOf(f.target);
+        if (editor && sameValue(editor->parameterValue(f.target.parameter), *f.applied)) continue;
+        f.takeover.release();
+        f.applied.reset();
+        moved = true;
+    }
+    if (moved) showWaiting();
+}
+
 double MidiLearn::valueOf(ControlTargetRef target) const {
+    if (auto parameter = parameterOf(target)) {
+        return ParameterTravel::share(*parameter,
+                                      editorOf(target)->parameterValue(parameter->index));
+    }
     if (target.kind == ControlTarget::masterVolume) return lifecycle_.masterVolume.get();
     if (target.kind != ControlTarget::slotLevel) return 0;
     const float db = slots_.at(std::size_t(target.index))->gainDb.get();
@@ -141,7 +233,16 @@ double MidiLearn::valueOf(ControlTargetRef target) const {
 void MidiLearn::setValue(ControlTargetRef target, double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     Follow& follow = followFor(target);
-    if (target.kind == ControlTarget::masterVolume) {
+    if (auto parameter = parameterOf(target)) {
+        // As the editor's slider would: reaches the plug-in at the start of its next cycle.
+        PluginEditor* editor = editorOf(target);
+        const float value = ParameterTravel::valueAt(*parameter, fraction);
+        if (!sameValue(value, editor->parameterValue(parameter->index))) {
+            editor->setParameter(parameter->index, value);
+            setups_.markSetupModified();
+        }
+        follow.applied = editor->parameterValue(parameter->index);
+    } else if (target.kind == ControlTarget::masterVolume) {
         const auto volume = float(fraction);
         follow.applied = volume;
         lifecycle_.setMasterVolume(volume);
@@ -168,7 +269,7 @@ void MidiLearn::movedElsewhere(ControlTargetRef target, float value) {
 void MidiLearn::showWaiting() {
     std::vector<ControlTargetRef> list;
     for (const ControlMapping& m : mappings.get()) {
-        if (!m.target.continuous()) continue;
+        if (!isFader(m.target)) continue;
         const auto f = std::find_if(follows_.begin(), follows_.end(),
                                     [&](const Follow& x) { return x.target == m.target; });
         if (f == follows_.end() || f->takeover.waiting()) list.push_back(m.target);
@@ -204,6 +305,13 @@ void MidiLearn::press(ControlTargetRef target) {
             break;
         case ControlTarget::panic:
             panic_.trigger();
+            break;
+        case ControlTarget::pluginParameter:
+            if (auto parameter = parameterOf(target)) {
+                const bool on = ParameterTravel::share(*parameter, editorOf(target)->parameterValue(
+                                                                       parameter->index)) > 0.5;
+                setValue(target, on ? 0.0 : 1.0);
+            }
             break;
         case ControlTarget::slotLevel:
         case ControlTarget::masterVolume:

@@ -19,15 +19,17 @@ class Panic;
 class Preferences;
 class SetupOperations;
 
-// Hardware controls mapped to the host's own targets: learning them, keeping them in the
-// preferences ("midiControls", only while there are any), and acting on what the router hands
-// over. Faders follow their target with soft takeover; buttons act on a press, through the same
-// path as a click. Main thread.
+// Hardware controls mapped to the host's own targets and to the slots' plug-in parameters:
+// learning them, keeping them (the host's in the preferences, "midiControls", only while there
+// are any; a plug-in's with its slot), and acting on what the router hands over. Faders follow
+// their target with soft takeover; buttons act on a press, through the same path as a click.
+// Main thread.
 class MidiLearn {
 public:
     MidiLearn(Preferences& preferences, MainLoop& mainLoop, MidiRouter& router, const Slots& slots,
               EngineLifecycle& lifecycle, SetupOperations& setups, Panic& panic);
 
+    // Every mapping: the host's, then each slot's plug-in parameters.
     Observable<ControlMappings> mappings;
     // The target waiting for a control to be played, if any.
     Observable<std::optional<ControlTargetRef>> learning;
@@ -41,6 +43,8 @@ public:
     void cancelLearning();
     void forget(ControlTargetRef target);
     std::optional<ControlSource> sourceOf(ControlTargetRef target) const;
+    // The mapping of `target` takes its control from `sourceUID` only, or from any input.
+    void setSourceUID(ControlTargetRef target, std::optional<std::int32_t> sourceUID);
 
     // Takes what the router handed over: a learned control, mapped messages.
     void takeFromRouter();
@@ -48,6 +52,10 @@ public:
     // A fader target's value as a fraction of its slider's travel, and back.
     double valueOf(ControlTargetRef target) const;
     void setValue(ControlTargetRef target, double fraction);
+    // Follows its control over a travel (a plug-in parameter unless it is a toggle).
+    bool isFader(ControlTargetRef target) const;
+    // The plug-in parameter a target names, while the slot's plug-in has it.
+    std::optional<ParameterInfo> parameterOf(ControlTargetRef target) const;
 
 private:
     struct Follow {
@@ -58,6 +66,12 @@ private:
     };
 
     void setMappings(ControlMappings next);
+    // The host's mappings and the slots' together, once either changed.
+    void rebuild();
+    PluginEditor* editorOf(ControlTargetRef target) const;
+    // A plug-in parameter changed by other means (a preset, a setup, the editor): its fader
+    // must pick it up again.
+    void noticeParameterMoves();
     void handle(const ControlEvent& event);
     void press(ControlTargetRef target);
     Follow& followFor(ControlTargetRef target);
@@ -73,6 +87,7 @@ private:
     SetupOperations& setups_;
     Panic& panic_;
     Lifetime life_;
+    ControlMappings hostMappings_;
     std::vector<Follow> follows_;
     std::vector<Connection> observers_;
 };

@@ -121,6 +121,7 @@ void SetupOperations::loadSetup(int index) {
         s->setMidiOutUID(config.midiOutUID);
         s->setZone(config.zone);
         s->setReceive(config.receive);
+        s->setParameterControls(config.parameterControls);
         s->setOwnProcess(config.ownProcess);
         s->setSuppressCallbacks(false);
 

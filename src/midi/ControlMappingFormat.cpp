@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -45,6 +46,38 @@ std::optional<std::int64_t> integerMember(const Json& j, const char* name) {
     return it->get<std::int64_t>();
 }
 
+// The source members of an entry: "controller" or "note", "channel" and perhaps "sourceUID".
+std::optional<ControlSource> readSource(const Json& j) {
+    const auto channel = integerMember(j, "channel");
+    const auto controller = integerMember(j, "controller");
+    const auto note = integerMember(j, "note");
+    if (!channel || *channel < 1 || *channel > 16 || controller.has_value() == note.has_value()) {
+        return {};
+    }
+    ControlSource s;
+    s.note = note.has_value();
+    const std::int64_t number = note ? *note : *controller;
+    const int highest = note ? 127 : highestMappableController;
+    if (number < 0 || number > highest) return {};
+    s.number = int(number);
+    s.channel = int(*channel);
+    if (j.contains("sourceUID")) {
+        const auto uid = integerMember(j, "sourceUID");
+        if (!uid || *uid < std::numeric_limits<std::int32_t>::min() ||
+            *uid > std::numeric_limits<std::int32_t>::max()) {
+            return {};
+        }
+        s.sourceUID = std::int32_t(*uid);
+    }
+    return s;
+}
+
+void writeSource(JsonWriter& w, const ControlSource& source) {
+    w.key(source.note ? "note" : "controller").integer(source.number);
+    w.key("channel").integer(source.channel);
+    if (source.sourceUID) w.key("sourceUID").integer(*source.sourceUID);
+}
+
 std::optional<ControlMapping> readMapping(const Json& j) {
     if (!j.is_object()) return {};
     auto target = j.find("target");
@@ -54,29 +87,10 @@ std::optional<ControlMapping> readMapping(const Json& j) {
         if (t.name == target->get<std::string>()) kind = &t;
     }
     const auto index = integerMember(j, "index");
-    const auto channel = integerMember(j, "channel");
-    const auto controller = integerMember(j, "controller");
-    const auto note = integerMember(j, "note");
-    if (!kind || !index || *index < 0 || *index >= kind->places || !channel || *channel < 1 ||
-        *channel > 16 || controller.has_value() == note.has_value()) {
-        return {};
-    }
-    ControlMapping m;
-    m.target = {kind->kind, int(*index)};
-    m.source.note = note.has_value();
-    m.source.number = int(note ? *note : *controller);
-    m.source.channel = int(*channel);
-    const int highest = note ? 127 : highestMappableController;
-    if (m.source.number < 0 || m.source.number > highest) return {};
-    if (j.contains("sourceUID")) {
-        const auto uid = integerMember(j, "sourceUID");
-        if (!uid || *uid < std::numeric_limits<std::int32_t>::min() ||
-            *uid > std::numeric_limits<std::int32_t>::max()) {
-            return {};
-        }
-        m.source.sourceUID = std::int32_t(*uid);
-    }
-    return m;
+    if (!kind || !index || *index < 0 || *index >= kind->places) return {};
+    auto source = readSource(j);
+    if (!source) return {};
+    return ControlMapping{*source, {kind->kind, int(*index)}};
 }
 
 } // namespace
@@ -88,9 +102,7 @@ std::string encodeControlMappings(const ControlMappings& mappings) {
         w.beginObject();
         w.key("target").string(nameOf(m.target.kind).name);
         w.key("index").integer(m.target.index);
-        w.key(m.source.note ? "note" : "controller").integer(m.source.number);
-        w.key("channel").integer(m.source.channel);
-        if (m.source.sourceUID) w.key("sourceUID").integer(*m.source.sourceUID);
+        writeSource(w, m.source);
         w.endObject();
     }
     w.endArray();
@@ -111,6 +123,42 @@ ControlMappings decodeControlMappings(std::string_view json) {
             diagnostic("Przypisanie kontrolera MIDI " + std::to_string(i + 1) +
                        " ma złe wartości, pominięto");
         }
+    }
+    return out;
+}
+
+void writeParameterControls(JsonWriter& w, const ParameterControls& controls) {
+    w.beginArray();
+    for (const ParameterControl& c : controls) {
+        w.beginObject();
+        w.key("parameter").integer(c.parameter);
+        writeSource(w, c.source);
+        w.endObject();
+    }
+    w.endArray();
+}
+
+ParameterControls readParameterControls(const nlohmann::json& array,
+                                        std::vector<std::size_t>* bad) {
+    ParameterControls out;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const Json& j = array[i];
+        std::optional<ControlSource> source;
+        std::optional<std::int64_t> parameter;
+        if (j.is_object()) {
+            source = readSource(j);
+            parameter = integerMember(j, "parameter");
+        }
+        const bool repeated =
+            parameter && std::any_of(out.begin(), out.end(), [&](const ParameterControl& c) {
+                return c.parameter == *parameter;
+            });
+        if (!source || !parameter || *parameter < 0 ||
+            *parameter > std::numeric_limits<std::uint32_t>::max() || repeated) {
+            if (bad) bad->push_back(i);
+            continue;
+        }
+        out.push_back({std::uint32_t(*parameter), *source});
     }
     return out;
 }

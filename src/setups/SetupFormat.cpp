@@ -1,8 +1,10 @@
 #include "setups/SetupFormat.h"
 
+#include "midi/ControlMappingFormat.h"
 #include "util/Base64.h"
 #include "util/JsonWriter.h"
 #include "util/PlistCodec.h"
+#include "util/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +51,10 @@ void writeConfig(JsonWriter& w, const SlotConfig& c) {
     writeReceive(w, c.receive);
     // Written only when chosen: files of slots without it stay as they were.
     if (c.ownProcess) w.key("ownProcess").boolean(true);
+    if (!c.parameterControls.empty()) {
+        w.key("parameterControls");
+        writeParameterControls(w, c.parameterControls);
+    }
     w.endObject();
 }
 
@@ -215,6 +221,28 @@ ReceiveFilter readReceive(const Json& j, std::size_t slot, std::vector<ClampedMe
     return r;
 }
 
+// Controls of the plug-in's parameters: a member that is not a list, or an entry that is not
+// well formed, is left out with a note.
+ParameterControls readControls(const Json& j, std::size_t slot, std::vector<ClampedMember>* notes) {
+    const Json* v = member(j, "parameterControls");
+    if (!v) return {};
+    if (!v->is_array()) {
+        if (notes) notes->push_back({slot, "parameterControls", v->type_name(), "[]"});
+        return {};
+    }
+    std::vector<std::size_t> bad;
+    ParameterControls controls = readParameterControls(*v, &bad);
+    for (std::size_t i : bad) {
+        if (!notes) break;
+        constexpr std::size_t shown = 60; // characters
+        std::string read = (*v)[i].dump();
+        if (const auto prefix = utf8Prefix(read, shown); prefix.size() < read.size())
+            read = std::string(prefix) + "…";
+        notes->push_back({slot, "parameterControls[" + std::to_string(i) + "]", read, "brak"});
+    }
+    return controls;
+}
+
 std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     if (!j.is_object()) return {};
     SlotConfig c;
@@ -241,6 +269,7 @@ std::optional<SlotConfig> readConfig(const Json& j, const Clamp& clamp) {
     if (c.extFirst) c.extFirst = clamp("extFirst", *c.extFirst, std::int64_t(0), maximumExtFirst);
     c.zone = readZone(j, clamp.slot(), clamp.notes());
     c.receive = readReceive(j, clamp.slot(), clamp.notes());
+    c.parameterControls = readControls(j, clamp.slot(), clamp.notes());
     c.ownProcess = ownProcess.value_or(false);
     return c;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/ControlMappings.h"
 #include "util/KeyZone.h"
 #include "util/ReceiveFilter.h"
 
@@ -30,6 +31,7 @@ struct SlotConfig {
     KeyZone zone;            // written only when it differs from the full range without transpose
     bool ownProcess = false; // the plug-in runs in a process of its own
     ReceiveFilter receive;   // written only where it differs from passing everything
+    ParameterControls parameterControls; // written only when there are any
 
     bool operator==(const SlotConfig&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "ui/AutomaticEditor.h"
 
+#include "host/ParameterTravel.h"
 #include "ui/FileParameterField.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
@@ -20,32 +21,12 @@
 
 namespace tessiro {
 
-namespace {
-
-bool logScale(const ParameterInfo& p) {
-    return p.logarithmic && p.minimum > 0.0f && p.maximum > p.minimum;
-}
-
-bool integerSteps(const ParameterInfo& p) {
-    return p.integer && p.maximum - p.minimum <= AutomaticEditor::sliderSteps;
-}
-
-} // namespace
-
 int AutomaticEditor::sliderPosition(const ParameterInfo& p, float value) {
-    if (integerSteps(p)) return int(std::lround(std::clamp(value, p.minimum, p.maximum)));
-    if (!(p.maximum > p.minimum)) return 0;
-    value = std::clamp(value, p.minimum, p.maximum);
-    const double share = logScale(p) ? std::log(value / p.minimum) / std::log(p.maximum / p.minimum)
-                                     : (value - p.minimum) / double(p.maximum - p.minimum);
-    return int(std::lround(share * sliderSteps));
+    return ParameterTravel::sliderPosition(p, value);
 }
 
 float AutomaticEditor::sliderValue(const ParameterInfo& p, int position) {
-    if (integerSteps(p)) return float(position);
-    const double share = std::clamp(position, 0, sliderSteps) / double(sliderSteps);
-    if (logScale(p)) return float(p.minimum * std::pow(p.maximum / p.minimum, share));
-    return float(p.minimum + share * (p.maximum - p.minimum));
+    return ParameterTravel::sliderValue(p, position);
 }
 
 QString AutomaticEditor::valueText(const ParameterInfo& p, float value) {
@@ -121,6 +102,8 @@ QWidget* AutomaticEditor::makeControl(Control& c) {
     if (p.toggle) {
         auto* box = new QCheckBox(this);
         box->setAccessibleName(name);
+        // A little wider than its box, so that a MIDI mark on its corner sits beside it.
+        box->setFixedSize(box->sizeHint() + QSize(10, 0));
         connect(box, &QCheckBox::toggled, this, [this, &c](bool on) {
             changed(c, on ? c.parameter.maximum : c.parameter.minimum);
         });
@@ -144,11 +127,7 @@ QWidget* AutomaticEditor::makeControl(Control& c) {
     auto* slider = new QSlider(Qt::Horizontal, row);
     slider->setAccessibleName(name);
     slider->setMinimumWidth(220);
-    if (integerSteps(p)) {
-        slider->setRange(int(std::lround(p.minimum)), int(std::lround(p.maximum)));
-    } else {
-        slider->setRange(0, sliderSteps);
-    }
+    slider->setRange(ParameterTravel::firstPosition(p), ParameterTravel::lastPosition(p));
     c.value = new QLabel(row);
     c.value->setMinimumWidth(72);
     c.value->setFont(Theme::monospace(12));
@@ -158,6 +137,13 @@ QWidget* AutomaticEditor::makeControl(Control& c) {
     line->addWidget(c.value);
     c.widget = slider;
     return row;
+}
+
+std::vector<std::pair<ParameterInfo, QWidget*>> AutomaticEditor::parameterControls() const {
+    std::vector<std::pair<ParameterInfo, QWidget*>> out;
+    for (const Control& c : controls_)
+        out.emplace_back(c.parameter, c.widget);
+    return out;
 }
 
 void AutomaticEditor::changed(Control& c, float value) {
@@ -190,13 +176,7 @@ void AutomaticEditor::show(Control& c, float value) {
     } else if (auto* box = qobject_cast<QCheckBox*>(c.widget)) {
         box->setChecked(value > (c.parameter.minimum + c.parameter.maximum) / 2);
     } else if (auto* menu = qobject_cast<QComboBox*>(c.widget)) {
-        int nearest = 0;
-        for (int i = 1; i < menu->count(); ++i) {
-            if (std::fabs(menu->itemData(i).toDouble() - value) <
-                std::fabs(menu->itemData(nearest).toDouble() - value))
-                nearest = i;
-        }
-        menu->setCurrentIndex(nearest);
+        menu->setCurrentIndex(int(ParameterTravel::nearestChoice(c.parameter, value)));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/ParameterTravel.h"
 #include "platform/PluginEditor.h"
 
 #include <QWidget>
@@ -25,12 +26,14 @@ public:
     void refresh();
 
     // How a slider position maps to a value of the port and back.
-    static constexpr int sliderSteps = 1000;
+    static constexpr int sliderSteps = ParameterTravel::sliderSteps;
     static int sliderPosition(const ParameterInfo& parameter, float value);
     static float sliderValue(const ParameterInfo& parameter, int position);
     static QString valueText(const ParameterInfo& parameter, float value);
 
     const std::vector<FileParameterField*>& fileFields() const { return files_; }
+    // Each input control with the widget that shows it (a slider, a toggle or a menu).
+    std::vector<std::pair<ParameterInfo, QWidget*>> parameterControls() const;
 
 private:
     struct Control {

@@ -4,6 +4,7 @@
 #include "host/TessiroManager.h"
 #include "ui/AppHeader.h"
 #include "ui/AudioMidiGroup.h"
+#include "ui/AutomaticEditor.h"
 #include "ui/ContentView.h"
 #include "ui/InstrumentsGroup.h"
 #include "ui/QtStrings.h"
@@ -192,20 +193,36 @@ QString controlTargetName(ControlTargetRef target) {
         return qs(uiTexts::startStop);
     case ControlTarget::panic:
         return qs(uiTexts::panic);
+    case ControlTarget::pluginParameter:
+        return number + QStringLiteral(": ") + qs(uiTexts::parameterWord) +
+               QString::number(target.parameter);
     }
     return {};
 }
 
-QString controlSourceText(const ControlSource& source, TessiroManager& host) {
-    QString text = qs(source.note ? uiTexts::noteWord : uiTexts::controllerWord) +
-                   QString::number(source.number) + QStringLiteral(", ") +
-                   qs(uiTexts::channelWord) + QString::number(source.channel) +
-                   QStringLiteral(", ");
-    if (!source.sourceUID) return text + qs(uiTexts::anyInput);
-    for (const auto& s : host.midiSources.get()) {
-        if (s.id == *source.sourceUID) return text + QString::fromStdString(s.name);
+QString controlTargetName(ControlTargetRef target, TessiroManager& host) {
+    if (auto parameter = host.midiLearn().parameterOf(target)) {
+        return QString::number(target.index + 1) + QStringLiteral(": ") + qs(parameter->name);
     }
-    return text + QString::number(*source.sourceUID);
+    return controlTargetName(target);
+}
+
+QString controlNumberText(const ControlSource& source) {
+    return qs(source.note ? uiTexts::noteWord : uiTexts::controllerWord) +
+           QString::number(source.number) + QStringLiteral(", ") + qs(uiTexts::channelWord) +
+           QString::number(source.channel);
+}
+
+QString midiInputName(std::int32_t sourceUID, TessiroManager& host) {
+    for (const auto& s : host.midiSources.get()) {
+        if (s.id == sourceUID) return QString::fromStdString(s.name);
+    }
+    return QString::number(sourceUID);
+}
+
+QString controlSourceText(const ControlSource& source, TessiroManager& host) {
+    return controlNumberText(source) + QStringLiteral(", ") +
+           (source.sourceUID ? midiInputName(*source.sourceUID, host) : qs(uiTexts::anyInput));
 }
 
 void makeLearnable(QWidget& widget, TessiroManager& host, ControlTargetRef target) {
@@ -228,6 +245,19 @@ void makeContentLearnable(ContentView& content, TessiroManager& host) {
         makeLearnable(*content.setups()->place(i), host, {ControlTarget::setup, i});
     makeLearnable(*content.statusRow()->startStopButton(), host, {ControlTarget::startStop, 0});
     makeLearnable(*content.header()->panicButton(), host, {ControlTarget::panic, 0});
+}
+
+void makeParametersLearnable(AutomaticEditor& view, PluginEditor* editor, TessiroManager& host) {
+    if (!editor) return;
+    for (const auto& slot : host.slots()) {
+        if (!slot->unit() || slot->unit()->editor() != editor) continue;
+        for (const auto& [parameter, widget] : view.parameterControls()) {
+            if (!widget) continue;
+            makeLearnable(*widget, host,
+                          {ControlTarget::pluginParameter, slot->id, parameter.index});
+        }
+        return;
+    }
 }
 
 } // namespace tessiro

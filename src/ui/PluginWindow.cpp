@@ -218,7 +218,10 @@ std::optional<std::string> PluginWindow::savePreset(const QString& name) {
 
 std::unique_ptr<EditorWindow>
 QtEditorWindows::create(const std::string& title, PluginEditor* editor, EditorCallbacks callbacks) {
-    return std::make_unique<PluginWindow>(title, editor, std::move(callbacks));
+    auto window = std::make_unique<PluginWindow>(title, editor, std::move(callbacks));
+    if (window->automaticEditor() && automaticEditorMade)
+        automaticEditorMade(editor, *window->automaticEditor());
+    return window;
 }
 
 } // namespace tessiro

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,8 @@ private:
 // Makes plug-in windows as Qt widgets.
 class QtEditorWindows final : public EditorWindows {
 public:
+    // Told of each automatic editor made, with the plug-in it edits.
+    std::function<void(PluginEditor*, AutomaticEditor&)> automaticEditorMade;
     std::unique_ptr<EditorWindow> create(const std::string& title, PluginEditor* editor,
                                          EditorCallbacks callbacks) override;
 };

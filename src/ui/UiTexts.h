@@ -147,6 +147,8 @@ inline constexpr Text controllerWord{"CC ", "CC "};
 inline constexpr Text noteWord{"Note ", "Nuta "};
 inline constexpr Text channelWord{"channel ", "kanał "};
 inline constexpr Text anyInput{"any input", "dowolne wejście"};
+inline constexpr Text anyInputEntry{"Any input", "Dowolne wejście"};
+inline constexpr Text parameterWord{"parameter ", "parametr "};
 inline constexpr Text setupTarget{"Setup ", "Zestaw "};
 inline constexpr Text startStop{"Start/Stop", "Uruchom/Zatrzymaj"};
 inline constexpr Text panicMenu{"Panic – All Notes Off", "Panika – wyłącz wszystkie nuty"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/sim/SimEditor.h"
 #include "backends/sim/SimEventLog.h"
 #include "platform/PluginHost.h"
 
@@ -47,6 +48,12 @@ public:
         invalidSample_.store(sample);
         putsOutInvalid_.store(true);
     }
+    PluginEditor* editor() override { return editor_.get(); }
+    // From now on it has an editor over these parameters.
+    void giveEditor(std::vector<ParameterInfo> parameters) {
+        editor_ = std::make_unique<SimEditor>(std::move(parameters));
+    }
+    SimEditor* simEditor() const { return editor_.get(); }
     void reset() override {
         putsOutInvalid_.store(false);
         resets_.fetch_add(1);
@@ -114,6 +121,7 @@ private:
     std::atomic<double> lastTempo_{0};
     std::atomic<double> lastBeat_{0};
     std::shared_ptr<Registry> registry_;
+    std::unique_ptr<SimEditor> editor_;
 };
 
 // Renders one value on both channels (zeros by default) and ignores MIDI.

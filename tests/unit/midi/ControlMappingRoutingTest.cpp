@@ -22,6 +22,7 @@ constexpr int padTag = 2;  // unique ID 202
 
 const ControlTargetRef level2{ControlTarget::slotLevel, 1};
 const ControlTargetRef mute1{ControlTarget::slotMute, 0};
+const ControlTargetRef overdrive3{ControlTarget::pluginParameter, 2, 9};
 
 struct Played {
     int tag;
@@ -59,6 +60,16 @@ const MappingCase cases[] = {
      {{padTag, 0x99, 36, 100}, {padTag, 0x89, 36, 40}, {padTag, 0x99, 37, 100}},
      {{mute1, 100, true}, {mute1, 0, true}},
      {{0x99, 37, 100}}},
+    {"a mapping restricted to the message's input goes before one that takes any input",
+     {{{false, 7, 1, std::nullopt}, mute1}, {{false, 7, 1, 202}, level2}},
+     {{padTag, 0xB0, 7, 90}, {deskTag, 0xB0, 7, 10}},
+     {{level2, 90, false}, {mute1, 10, false}},
+     {}},
+    {"a plug-in parameter's controller carries its slot and port and reaches no plug-in",
+     {{{false, 74, 1, std::nullopt}, overdrive3}},
+     {{deskTag, 0xB0, 74, 33}, {deskTag, 0xB0, 75, 1}},
+     {{overdrive3, 33, false}},
+     {{0xB0, 75, 1}}},
     {"channel mode messages are never taken",
      {{{false, 7, 1, std::nullopt}, level2}},
      {{deskTag, 0xB0, 123, 0}},
