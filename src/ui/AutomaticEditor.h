@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/PluginEditor.h"
+#include "util/RateGate.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +17,8 @@ class FileParameterField;
 
 // A control per input control port of a plug-in, grouped by its port groups: sliders over the
 // port's range (on a log scale where the port asks), toggles, menus for enumerations; and a
-// file chooser for each file the plug-in takes.
+// file chooser for each file the plug-in takes; below them, what the plug-in's output control
+// ports show, at most 30 times a second.
 class AutomaticEditor : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
     static QString valueText(const ParameterInfo& parameter, float value);
 
     const std::vector<FileParameterField*>& fileFields() const { return files_; }
+    // The value shown for an output port, by its name; empty when there is none.
+    QString outputText(const QString& name) const;
 
 private:
     struct Control {
@@ -48,6 +53,9 @@ private:
     std::function<void()> edited_;
     std::vector<Control> controls_;
     std::vector<FileParameterField*> files_;
+    std::vector<Control> outputs_; // `value` shows them
+    RateGate outputPace_{30};
+    QElapsedTimer clock_;
 };
 
 } // namespace tessiro

@@ -147,7 +147,8 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
                                 double sampleRate, Completion completion) {
     joinFinishedJobs();
     Job job;
-    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate};
+    BridgeInstance::Launch launch{bridgePath_, lv2Path_,       component.uri,
+                                  sampleRate,  nominalFrames_, world_};
     job.thread = std::thread([world = world_, uri = component.uri, sampleRate, outOfProcess,
                               nominalFrames = nominalFrames_, unavailable = unavailable_,
                               launch = std::move(launch), completion = std::move(completion),
