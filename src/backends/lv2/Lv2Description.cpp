@@ -1,5 +1,6 @@
 #include "backends/lv2/Lv2Description.h"
 
+#include "backends/lv2/LilvNode.h"
 #include "backends/lv2/UridMap.h"
 
 #include <lv2/atom/atom.h>
@@ -19,26 +20,6 @@ namespace {
 
 constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 
-// lilv nodes made for one query and freed with it.
-class Node {
-public:
-    Node(LilvWorld* world, const char* uri) : node_(lilv_new_uri(world, uri)) {}
-    explicit Node(LilvNode* owned) : node_(owned) {}
-    ~Node() { lilv_node_free(node_); }
-    Node(const Node&) = delete;
-    Node& operator=(const Node&) = delete;
-    operator const LilvNode*() const { return node_; }
-    explicit operator bool() const { return node_ != nullptr; }
-
-private:
-    LilvNode* node_;
-};
-
-std::string stringOf(const LilvNode* node) {
-    const char* text = node ? lilv_node_as_string(node) : nullptr;
-    return text ? text : "";
-}
-
 struct PortQueries {
     explicit PortQueries(LilvWorld* world)
         : toggled(world, LV2_CORE__toggled), integer(world, LV2_CORE__integer),
@@ -47,8 +28,8 @@ struct PortQueries {
           unitSymbol(world, LV2_UNITS__symbol), group(world, LV2_PORT_GROUPS__group),
           name(world, LV2_CORE__name), label(world, rdfsLabel), input(world, LV2_CORE__InputPort),
           control(world, LV2_CORE__ControlPort) {}
-    Node toggled, integer, enumeration, logarithmic, unit, unitSymbol, group, name, label, input,
-        control;
+    OwnedLilvNode toggled, integer, enumeration, logarithmic, unit, unitSymbol, group, name, label,
+        input, control;
 };
 
 std::string unitSymbolOf(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port,
@@ -58,10 +39,10 @@ std::string unitSymbolOf(LilvWorld* world, const LilvPlugin* plugin, const LilvP
     LILV_FOREACH(nodes, i, units) {
         const LilvNode* unit = lilv_nodes_get(units, i);
         if (lilv_node_is_uri(unit)) {
-            Node found(lilv_world_get(world, unit, q.unitSymbol, nullptr));
-            symbol = stringOf(found);
+            OwnedLilvNode found(lilv_world_get(world, unit, q.unitSymbol, nullptr));
+            symbol = lilvText(found);
         }
-        if (symbol.empty() && lilv_node_is_string(unit)) symbol = stringOf(unit);
+        if (symbol.empty() && lilv_node_is_string(unit)) symbol = lilvText(unit);
         if (!symbol.empty()) break;
     }
     lilv_nodes_free(units);
@@ -70,12 +51,12 @@ std::string unitSymbolOf(LilvWorld* world, const LilvPlugin* plugin, const LilvP
 
 std::string groupNameOf(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port,
                         const PortQueries& q) {
-    Node group(lilv_port_get(plugin, port, q.group));
+    OwnedLilvNode group(lilv_port_get(plugin, port, q.group));
     if (!group) return "";
-    Node name(lilv_world_get(world, group, q.name, nullptr));
-    if (name) return stringOf(name);
-    Node label(lilv_world_get(world, group, q.label, nullptr));
-    return stringOf(label);
+    OwnedLilvNode name(lilv_world_get(world, group, q.name, nullptr));
+    if (name) return lilvText(name);
+    OwnedLilvNode label(lilv_world_get(world, group, q.label, nullptr));
+    return lilvText(label);
 }
 
 } // namespace
@@ -94,9 +75,9 @@ std::vector<ParameterInfo> controls(LilvWorld* world, const LilvPlugin* plugin, 
         }
         ParameterInfo p;
         p.index = i;
-        p.symbol = stringOf(lilv_port_get_symbol(plugin, port));
-        Node name(lilv_port_get_name(plugin, port));
-        p.name = name && *lilv_node_as_string(name) ? stringOf(name) : p.symbol;
+        p.symbol = lilvText(lilv_port_get_symbol(plugin, port));
+        OwnedLilvNode name(lilv_port_get_name(plugin, port));
+        p.name = name && *lilv_node_as_string(name) ? lilvText(name) : p.symbol;
         // As an instance starts: the default, else the minimum, within the range.
         float start = defaults[i];
         if (std::isnan(start)) start = std::isnan(minimum[i]) ? 0.0f : minimum[i];
@@ -115,7 +96,7 @@ std::vector<ParameterInfo> controls(LilvWorld* world, const LilvPlugin* plugin, 
             LILV_FOREACH(scale_points, k, points) {
                 const LilvScalePoint* point = lilv_scale_points_get(points, k);
                 p.choices.push_back({lilv_node_as_float(lilv_scale_point_get_value(point)),
-                                     stringOf(lilv_scale_point_get_label(point))});
+                                     lilvText(lilv_scale_point_get_label(point))});
             }
             lilv_scale_points_free(points);
             std::sort(p.choices.begin(), p.choices.end(),
@@ -127,16 +108,16 @@ std::vector<ParameterInfo> controls(LilvWorld* world, const LilvPlugin* plugin, 
 }
 
 std::vector<PresetInfo> presets(LilvWorld* world, const LilvPlugin* plugin) {
-    Node presetClass(world, LV2_PRESETS__Preset);
-    Node label(world, rdfsLabel);
+    OwnedLilvNode presetClass(world, LV2_PRESETS__Preset);
+    OwnedLilvNode label(world, rdfsLabel);
     std::vector<PresetInfo> result;
     LilvNodes* related = lilv_plugin_get_related(plugin, presetClass);
     LILV_FOREACH(nodes, i, related) {
         const LilvNode* preset = lilv_nodes_get(related, i);
         lilv_world_load_resource(world, preset);
-        Node name(lilv_world_get(world, preset, label, nullptr));
-        std::string uri = stringOf(preset);
-        result.push_back({uri, name ? stringOf(name) : uri});
+        OwnedLilvNode name(lilv_world_get(world, preset, label, nullptr));
+        std::string uri = lilvText(preset);
+        result.push_back({uri, name ? lilvText(name) : uri});
     }
     lilv_nodes_free(related);
     std::stable_sort(result.begin(), result.end(),
@@ -146,7 +127,7 @@ std::vector<PresetInfo> presets(LilvWorld* world, const LilvPlugin* plugin) {
 
 std::optional<std::vector<std::pair<std::string, float>>> presetValues(LilvWorld* world,
                                                                        const std::string& uri) {
-    Node preset(world, uri.c_str());
+    OwnedLilvNode preset(world, uri.c_str());
     LilvState* state = lilv_state_new_from_world(world, UridMap::shared().mapFeature(), preset);
     if (!state) return std::nullopt;
     std::vector<std::pair<std::string, float>> values;

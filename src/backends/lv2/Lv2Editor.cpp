@@ -1,5 +1,6 @@
 #include "backends/lv2/Lv2Editor.h"
 
+#include "backends/lv2/LilvNode.h"
 #include "backends/lv2/Lv2Description.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2Patch.h"
@@ -17,26 +18,6 @@ namespace tessiro {
 
 namespace {
 
-// lilv nodes made for one query and freed with it.
-class Node {
-public:
-    Node(LilvWorld* world, const char* uri) : node_(lilv_new_uri(world, uri)) {}
-    explicit Node(LilvNode* owned) : node_(owned) {}
-    ~Node() { lilv_node_free(node_); }
-    Node(const Node&) = delete;
-    Node& operator=(const Node&) = delete;
-    operator const LilvNode*() const { return node_; }
-    explicit operator bool() const { return node_ != nullptr; }
-
-private:
-    LilvNode* node_;
-};
-
-std::string stringOf(const LilvNode* node) {
-    const char* text = node ? lilv_node_as_string(node) : nullptr;
-    return text ? text : "";
-}
-
 std::string localPath(const LilvNode* uri) {
     char* path = uri ? lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr) : nullptr;
     std::string result = path ? path : "";
@@ -46,13 +27,13 @@ std::string localPath(const LilvNode* uri) {
 
 std::optional<Lv2Editor::ViewDescription> embeddableView(LilvWorld* world,
                                                          const LilvPlugin* plugin) {
-    Node x11(world, LV2_UI__X11UI);
+    OwnedLilvNode x11(world, LV2_UI__X11UI);
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     std::optional<Lv2Editor::ViewDescription> found;
     LILV_FOREACH(uis, i, uis) {
         const LilvUI* ui = lilv_uis_get(uis, i);
         if (!lilv_ui_is_a(ui, x11)) continue;
-        found = Lv2Editor::ViewDescription{stringOf(lilv_ui_get_uri(ui)),
+        found = Lv2Editor::ViewDescription{lilvText(lilv_ui_get_uri(ui)),
                                            localPath(lilv_ui_get_bundle_uri(ui)),
                                            localPath(lilv_ui_get_binary_uri(ui))};
         break;

@@ -141,13 +141,8 @@ TEST_F(HostBridgeEditor, aBridgedPlugInIsToldTheJackPeriodAsNominalBlockLengthAn
     h.setBufferSize(512);
     ASSERT_TRUE(loop().waitUntil([&] { return h.lifecycle().actualBufferSize() == 512; }, 20));
     ASSERT_TRUE(loop().waitUntil([&] { return host->isRunning.get() && bridge(); }, 20));
-    if (windows.records.back()->open) {
-        EXPECT_TRUE(shows(seenNominalPort, 512.0f)) << "through the options interface";
-    } else {
-        ASSERT_TRUE(startAndLoad(20));
-        ASSERT_NE(openEditor(), nullptr);
-        EXPECT_TRUE(shows(seenNominalPort, 512.0f)) << "a new bridge is told the new period";
-    }
+    ASSERT_TRUE(windows.records.back()->open) << "the same instance plays on";
+    EXPECT_TRUE(shows(seenNominalPort, 512.0f)) << "through the options interface";
 }
 
 TEST_F(HostBridgeEditor, anEditInTheBridgesWindowMarksTheSetupModifiedAndARecallShowsItsValue) {
