@@ -15,11 +15,13 @@ namespace {
 constexpr std::uint32_t levelPort = 3;
 constexpr std::uint32_t seenNominalPort = 14;
 
-// The test synth in slot 1, in its own process, on a private server at 256 frames, with plug-in
-// windows that remember what was asked of them.
+// The test synth in slot 1, in its own process, at 256 frames, with plug-in windows that
+// remember what was asked of them.
 class HostBridgeEditor : public HostJackFixture {
 protected:
-    HostBridgeEditor() : HostJackFixture(Server::own) { plugins = &sharedHost(); }
+    explicit HostBridgeEditor(Server server = Server::shared) : HostJackFixture(server) {
+        plugins = &sharedHost();
+    }
 
     void SetUp() override {
         HostJackFixture::SetUp();
@@ -77,6 +79,12 @@ protected:
     std::unique_ptr<JackTestClient> keys;
 };
 
+// On a server of its own, whose period the test changes.
+class HostBridgeNominal : public HostBridgeEditor {
+protected:
+    HostBridgeNominal() : HostBridgeEditor(Server::own) {}
+};
+
 } // namespace
 
 TEST_F(HostBridgeEditor,
@@ -85,7 +93,6 @@ TEST_F(HostBridgeEditor,
     h.slot(0).setPluginID(idOfUri(testSynthUri));
     h.slot(0).setChannel(0);
     h.slot(0).setOwnProcess(true);
-    h.setBufferSize(256);
     startAndConnect();
     const double before = tone();
     ASSERT_GT(before, 0.05);
@@ -128,7 +135,7 @@ TEST_F(HostBridgeEditor,
     EXPECT_NEAR(tone(), reedited, toneTolerance * reedited + 0.005) << "after the crash";
 }
 
-TEST_F(HostBridgeEditor, aBridgedPlugInIsToldTheJackPeriodAsNominalBlockLengthAndItsChanges) {
+TEST_F(HostBridgeNominal, aBridgedPlugInIsToldTheJackPeriodAsNominalBlockLengthAndItsChanges) {
     auto& h = makeWithWindows();
     h.slot(0).setPluginID(idOfUri(testSynthUri));
     h.slot(0).setOwnProcess(true);
