@@ -74,6 +74,9 @@ public:
     virtual ~PluginEditor() = default;
 
     virtual std::vector<ParameterInfo> parameters() const = 0;
+    // The output control ports (meters, what the plug-in reports): shown, never set.
+    virtual std::vector<ParameterInfo> outputs() const { return {}; }
+    // Of an input or an output control port.
     virtual float parameterValue(std::uint32_t index) const = 0;
     // Reaches the plug-in at the start of its next cycle; the render thread never waits for it.
     virtual void setParameter(std::uint32_t index, float value) = 0;

@@ -43,6 +43,8 @@ AutomaticEditor::AutomaticEditor(PluginEditor* editor, EditorCallbacks callbacks
     if (editor_) {
         for (ParameterInfo& p : editor_->parameters())
             controls_.push_back({std::move(p)});
+        for (ParameterInfo& p : editor_->outputs())
+            outputs_.push_back({std::move(p)});
         std::vector<FileParameterInfo> files = editor_->fileParameters();
         if (!files.empty()) {
             auto* form = new QFormLayout;
@@ -58,7 +60,7 @@ AutomaticEditor::AutomaticEditor(PluginEditor* editor, EditorCallbacks callbacks
             column->addLayout(form);
         }
     }
-    if (controls_.empty() && files_.empty()) {
+    if (controls_.empty() && files_.empty() && outputs_.empty()) {
         auto* none = new QLabel(qs(uiTexts::noControls), this);
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
@@ -92,8 +94,29 @@ AutomaticEditor::AutomaticEditor(PluginEditor* editor, EditorCallbacks callbacks
             column->addWidget(box);
         }
     }
+    if (!outputs_.empty()) {
+        auto* box = new QGroupBox(qs(uiTexts::pluginOutputs), this);
+        auto* form = new QFormLayout(box);
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        form->setHorizontalSpacing(12);
+        for (Control& c : outputs_) {
+            c.value = new QLabel(box);
+            c.value->setFont(Theme::monospace(12));
+            c.value->setAccessibleName(qs(c.parameter.name));
+            form->addRow(qs(c.parameter.name), c.value);
+        }
+        column->addWidget(box);
+    }
     column->addStretch(1);
+    clock_.start();
     refresh();
+}
+
+QString AutomaticEditor::outputText(const QString& name) const {
+    for (const Control& c : outputs_) {
+        if (qs(c.parameter.name) == name) return c.value->text();
+    }
+    return {};
 }
 
 QWidget* AutomaticEditor::makeControl(Control& c) {
@@ -162,6 +185,14 @@ void AutomaticEditor::refresh() {
         const float value = editor_->parameterValue(c.parameter.index);
         if (c.known && value == c.shown) continue;
         show(c, value);
+    }
+    if (outputs_.empty() || !outputPace_.pass(clock_.elapsed() / 1000.0)) return;
+    for (Control& c : outputs_) {
+        const float value = editor_->parameterValue(c.parameter.index);
+        if (c.known && value == c.shown) continue;
+        c.shown = value;
+        c.known = true;
+        c.value->setText(valueText(c.parameter, value));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "host/ParameterTravel.h"
 #include "platform/PluginEditor.h"
+#include "util/RateGate.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,8 @@ class FileParameterField;
 
 // A control per input control port of a plug-in, grouped by its port groups: sliders over the
 // port's range (on a log scale where the port asks), toggles, menus for enumerations; and a
-// file chooser for each file the plug-in takes.
+// file chooser for each file the plug-in takes; below them, what the plug-in's output control
+// ports show, at most 30 times a second.
 class AutomaticEditor : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
     const std::vector<FileParameterField*>& fileFields() const { return files_; }
     // Each input control with the widget that shows it (a slider, a toggle or a menu).
     std::vector<std::pair<ParameterInfo, QWidget*>> parameterControls() const;
+    // The value shown for an output port, by its name; empty when there is none.
+    QString outputText(const QString& name) const;
 
 private:
     struct Control {
@@ -51,6 +56,9 @@ private:
     std::function<void()> edited_;
     std::vector<Control> controls_;
     std::vector<FileParameterField*> files_;
+    std::vector<Control> outputs_; // `value` shows them
+    RateGate outputPace_{30};
+    QElapsedTimer clock_;
 };
 
 } // namespace tessiro

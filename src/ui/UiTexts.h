@@ -198,6 +198,7 @@ inline constexpr Text noPresets{"No presets", "Brak presetów"};
 inline constexpr Text noControls{"This plug-in has no controls.",
                                  "Ta wtyczka nie ma żadnych regulatorów."};
 inline constexpr Text savePreset{"Save preset…", "Zapisz preset…"};
+inline constexpr Text pluginOutputs{"Outputs", "Wyjścia"};
 inline constexpr Text presetName{"Preset name:", "Nazwa presetu:"};
 inline constexpr Text chooseFile{"Choose…", "Wybierz…"};
 inline constexpr Text chooseFileTitle{"Choose a file", "Wybierz plik"};

@@ -1,5 +1,6 @@
 #include "backends/bridge/BridgeInstance.h"
 
+#include "backends/bridge/BridgeEditor.h"
 #include "backends/bridge/BridgeTexts.h"
 #include "backends/bridge/Futex.h"
 #include "backends/bridge/RenderPriority.h"
@@ -75,7 +76,8 @@ bool reap(pid_t pid, int pidfd, int timeoutMs, int* status) {
 } // namespace
 
 BridgeInstance::BridgeInstance(Launch launch, int memoryFd, SharedBlock* block)
-    : launch_(std::move(launch)), memoryFd_(memoryFd), block_(block) {}
+    : launch_(std::move(launch)), memoryFd_(memoryFd), block_(block),
+      nominalFrames_(launch_.nominalFrames) {}
 
 std::unique_ptr<BridgeInstance> BridgeInstance::create(Launch launch, std::string& error) {
     if (!(launch.sampleRate > 0)) {
@@ -161,6 +163,7 @@ BridgeInstance::launchProcess(const std::optional<PlistDictionary>& state, std::
     writer.text(launch_.pluginUri);
     writer.text(launch_.filesFolder);
     writer.text(launch_.dataFolder);
+    writer.u32(nominalFrames_.load(std::memory_order_acquire));
     Message answer;
     bool answered = sendMessage(process.control, {MessageType::load, writer.take()}, memoryFd_) &&
                     receiveMessage(process.control, answer, loadTimeoutMs) &&
@@ -209,6 +212,7 @@ void BridgeInstance::endProcess(Process& process, bool askFirst) {
 }
 
 BridgeInstance::~BridgeInstance() {
+    editor_.reset();
     stopping_.store(true);
     if (restarter_.joinable()) restarter_.join();
     if (monitor_.joinable()) monitor_.join();
@@ -273,6 +277,115 @@ bool BridgeInstance::setOutputFormat(double sampleRate, int channels) {
 void BridgeInstance::rememberState(const PlistDictionary& state) {
     std::lock_guard guard(stateMutex_);
     lastState_ = state;
+    // The bridge had them all when it gave this sound; a sound given replaces them.
+    unsavedControls_.clear();
+    unsavedFiles_.clear();
+}
+
+void BridgeInstance::replayUnsavedEdits() {
+    std::lock_guard guard(stateMutex_);
+    for (const auto& [index, value] : unsavedControls_)
+        sendToBridge(process_.control, controlMessage(++editSequence_, index, value));
+    for (const auto& [uri, path] : unsavedFiles_) {
+        PayloadWriter writer;
+        writer.text(uri);
+        writer.text(path);
+        sendToBridge(process_.control, {MessageType::setFile, writer.take()});
+    }
+}
+
+void BridgeInstance::sendToBridge(int control, const Message& message) {
+    if (!sendMessage(control, message)) garbage_.store(true);
+}
+
+Message BridgeInstance::controlMessage(std::uint32_t sequence, std::uint32_t index,
+                                       float value) const {
+    PayloadWriter writer;
+    writer.u32(sequence);
+    writer.u32(index);
+    writer.f64(value);
+    return {MessageType::setControl, writer.take()};
+}
+
+void BridgeInstance::setNominalFramesToRender(std::uint32_t frames) {
+    frames = std::clamp<std::uint32_t>(frames, 1, maximumFramesToRender);
+    nominalFrames_.store(frames, std::memory_order_release);
+    std::lock_guard guard(controlMutex_);
+    if (!live_.load() || process_.control < 0) return;
+    PayloadWriter writer;
+    writer.u32(frames);
+    sendToBridge(process_.control, {MessageType::nominalFrames, writer.take()});
+}
+
+PluginEditor* BridgeInstance::editor() {
+    if (!editor_ && launch_.world)
+        editor_ = BridgeEditor::create(*this, launch_.world, launch_.pluginUri);
+    return editor_.get();
+}
+
+std::uint32_t BridgeInstance::sendControl(std::uint32_t index, float value) {
+    ++soundEdits_;
+    {
+        std::lock_guard guard(stateMutex_);
+        unsavedControls_[index] = value;
+    }
+    std::lock_guard guard(controlMutex_);
+    // Numbered under the lock: the bridge sees them in the order of their numbers.
+    const std::uint32_t sequence = ++editSequence_;
+    if (live_.load() && process_.control >= 0) {
+        sendToBridge(process_.control, controlMessage(sequence, index, value));
+    }
+    return sequence;
+}
+
+void BridgeInstance::sendFile(const std::string& uri, const std::string& path) {
+    ++soundEdits_;
+    {
+        std::lock_guard guard(stateMutex_);
+        unsavedFiles_[uri] = path;
+    }
+    std::lock_guard guard(controlMutex_);
+    if (!live_.load() || process_.control < 0) return;
+    PayloadWriter writer;
+    writer.text(uri);
+    writer.text(path);
+    sendToBridge(process_.control, {MessageType::setFile, writer.take()});
+}
+
+std::optional<Bytes> BridgeInstance::askFiles() {
+    Bytes answer;
+    if (!ask({MessageType::getFiles, {}}, MessageType::files, answer, answerTimeoutMs)) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+std::optional<Bytes> BridgeInstance::askSavePreset(const std::string& name,
+                                                   const std::string& folder) {
+    PayloadWriter writer;
+    writer.text(name);
+    writer.text(folder);
+    Bytes answer;
+    if (!ask({MessageType::savePreset, writer.take()}, MessageType::presetSaved, answer,
+             answerTimeoutMs)) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+std::optional<float> BridgeInstance::publishedValue(std::uint32_t index) const {
+    if (index >= maxControlPorts || block_->valuesPublished.load(std::memory_order_acquire) == 0) {
+        return std::nullopt;
+    }
+    return block_->controls[index].load(std::memory_order_relaxed);
+}
+
+std::uint32_t BridgeInstance::editsTaken() const {
+    return block_->editsTaken.load(std::memory_order_acquire);
+}
+
+std::uint32_t BridgeInstance::filesReported() const {
+    return block_->filesReported.load(std::memory_order_acquire);
 }
 
 std::optional<PlistDictionary> BridgeInstance::fullState() {
@@ -425,8 +538,9 @@ void BridgeInstance::restart(std::function<void(bool ok)> done) {
         {
             std::lock_guard guard(controlMutex_);
             process_ = *process;
+            replayUnsavedEdits();
+            live_.store(true);
         }
-        live_.store(true);
         done(true);
     });
 }

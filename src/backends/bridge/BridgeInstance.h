@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,9 @@
 #include <thread>
 
 namespace tessiro {
+
+class BridgeEditor;
+class Lv2World;
 
 // A plug-in hosted by a tessiro-bridge process, seen as any other instance. Audio and MIDI go
 // through one shared block per instance (kept across restarts of the process), everything
@@ -31,6 +35,9 @@ public:
         // folders inside (the bridge checks both).
         std::string filesFolder;
         std::string dataFolder;
+        std::uint32_t nominalFrames = maximumFramesToRender;
+        // Where the editor finds the plug-in's description and presets; none: no editor.
+        std::shared_ptr<Lv2World> world;
     };
 
     // Any thread but the render thread: starts the process and loads the plug-in in it. On
@@ -48,6 +55,11 @@ public:
     void reset() override;
     // As the bridge tells it; a number no machine could hold counts as unknown.
     std::optional<std::uint64_t> processMemory() override;
+    // Tells the bridge without waiting; a plug-in with the options interface hears it there.
+    void setNominalFramesToRender(std::uint32_t frames) override;
+    std::uint64_t soundEdits() const override { return soundEdits_; }
+    // The automatic editor (a plug-in's own editor cannot live across processes).
+    PluginEditor* editor() override;
     // Render thread: never blocks or allocates.
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
@@ -66,6 +78,21 @@ public:
     std::uint64_t lateCycles() const { return lateCycles_.load(std::memory_order_acquire); }
     // The bridge process now (0 while there is none).
     pid_t processId() const;
+
+    // For the editor, main thread. Changes go to the bridge without waiting for an answer,
+    // and are kept until the bridge's sound is next fetched, so that a bridge started anew
+    // after a crash gets them again. Returns the change's sequence number.
+    std::uint32_t sendControl(std::uint32_t index, float value);
+    void sendFile(const std::string& uri, const std::string& path);
+    // Answers from the bridge, unchecked; absent when it did not answer.
+    std::optional<Bytes> askFiles();
+    std::optional<Bytes> askSavePreset(const std::string& name, const std::string& folder);
+    // What the bridge last published, unchecked: a control port's value (absent before the
+    // first publication, or past the ports shown), the sequence number of the last change it
+    // took in, and a count that moves when the plug-in reported a file.
+    std::optional<float> publishedValue(std::uint32_t index) const;
+    std::uint32_t editsTaken() const;
+    std::uint32_t filesReported() const;
 
     // A bridge that misses its deadline this long in a row counts as hung.
     static constexpr double hangSeconds = 2.0;
@@ -90,6 +117,12 @@ private:
     void rememberState(const PlistDictionary& state);
     // The state as the bridge gives it for `request` (a getState payload).
     std::optional<PlistDictionary> askState(Bytes request);
+    // Any thread, holding controlMutex_: sends without waiting; a failure counts as a broken
+    // bridge.
+    void sendToBridge(int control, const bridge::Message& message);
+    // Holding controlMutex_: the editor's changes since the last sound, to a new process.
+    void replayUnsavedEdits();
+    bridge::Message controlMessage(std::uint32_t sequence, std::uint32_t index, float value) const;
 
     // Render thread: never blocks or allocates.
     void sendCycle(std::uint32_t frames) noexcept;
@@ -105,6 +138,14 @@ private:
     Process process_;
     std::mutex stateMutex_;
     std::optional<PlistDictionary> lastState_;
+    // Editor changes since lastState_, by port index and by file parameter URI.
+    std::map<std::uint32_t, float> unsavedControls_;
+    std::map<std::string, std::string> unsavedFiles_;
+
+    std::atomic<std::uint32_t> nominalFrames_;
+    std::atomic<std::uint32_t> editSequence_{0};
+    std::uint64_t soundEdits_ = 0; // main thread
+    std::unique_ptr<BridgeEditor> editor_;
 
     std::mutex handlerMutex_;
     FailureHandler failureHandler_;

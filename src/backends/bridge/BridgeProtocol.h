@@ -23,6 +23,11 @@ constexpr std::uint32_t maxMidiEvents = 512;
 constexpr std::uint32_t maxMidiBytes = 3;
 // The largest control message either side accepts (a plug-in's state with its samples).
 constexpr std::uint32_t maxMessageBytes = 64u << 20;
+// Control ports whose values the bridge shows the host, by port index; ports past it are
+// edited all the same, but their values are not shown.
+constexpr std::uint32_t maxControlPorts = 2048;
+// The longest file path or parameter URI an editor message carries.
+constexpr std::uint32_t maxPathBytes = 4096;
 
 struct MidiEvent {
     std::uint32_t frame;
@@ -31,11 +36,12 @@ struct MidiEvent {
 };
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<float>::is_always_lock_free);
 
 // The shared-memory block, written by both processes. The host only ever compares `done`, and
 // checks `renderedFrames` before it reads audio: whatever the bridge writes costs its slot only.
 struct SharedBlock {
-    static constexpr std::uint32_t magicValue = 0x54425232; // "TBR2"
+    static constexpr std::uint32_t magicValue = 0x54425233; // "TBR3"
     std::uint32_t magic;
     std::uint32_t size;
     // Futex words. The host raises `request` to ask for a cycle; the bridge sets `done` to the
@@ -51,10 +57,17 @@ struct SharedBlock {
     std::uint32_t renderedFrames;     // bridge
     float left[blockFrames];          // bridge
     float right[blockFrames];         // bridge
+    // For the editor, written by the bridge's control thread about 30 times a second and after
+    // every message: each control port's value, the sequence number of the last setControl
+    // taken in, and a count that moves whenever the plug-in reported a file.
+    alignas(64) std::atomic<std::uint32_t> valuesPublished; // bridge: 0 until there are values
+    std::atomic<std::uint32_t> editsTaken;                  // bridge
+    std::atomic<std::uint32_t> filesReported;               // bridge
+    std::atomic<float> controls[maxControlPorts];           // bridge
 };
 
 enum class MessageType : std::uint32_t {
-    load = 1,  // host: rate, LV2 path, plug-in URI (memfd attached) -> loaded
+    load = 1,  // host: rate, LV2 path, plug-in URI, nominal frames (memfd attached) -> loaded
     loaded,    // bridge: ok, output bus count, error text
     maxFrames, // host: frames (no answer)
     getState,  // host -> state
@@ -68,6 +81,14 @@ enum class MessageType : std::uint32_t {
     resetDone, // bridge
     getMemory, // host -> memory
     memory,    // bridge: known, bytes (its own share of the memory it touches)
+    // The editor's.
+    setControl,    // host: sequence number, port index, value (no answer)
+    setFile,       // host: parameter URI, path (no answer)
+    getFiles,      // host -> files
+    files,         // bridge: count, then parameter URI and path for each
+    savePreset,    // host: name, preset folder -> presetSaved
+    presetSaved,   // bridge: ok, the preset's file
+    nominalFrames, // host: frames (no answer)
 };
 
 struct Message {

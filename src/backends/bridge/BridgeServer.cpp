@@ -4,22 +4,27 @@
 #include "backends/bridge/Futex.h"
 #include "backends/bridge/RenderPriority.h"
 #include "backends/lv2/Lv2Instance.h"
+#include "backends/lv2/Lv2PresetSaving.h"
 #include "backends/lv2/Lv2StateFiles.h"
 #include "backends/lv2/Lv2World.h"
 #include "backends/posix/PosixProcessInfo.h"
 #include "util/PlistCodec.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tessiro::bridge {
 
@@ -29,6 +34,8 @@ namespace {
 constexpr std::int64_t stopCheckNs = 200'000'000;
 // Steps of 10 ms the render thread gets to finish once Tessiro said quit or went away.
 constexpr int quitWaitSteps = 100;
+// How often the editor's values are published while no message comes: about 30 times a second.
+constexpr int publishIntervalMs = 33;
 
 struct Mapping {
     SharedBlock* block = nullptr;
@@ -56,13 +63,24 @@ SharedBlock* mapBlock(int fd) {
 class Server {
 public:
     Server(int control, SharedBlock* block, std::unique_ptr<Lv2Instance> instance)
-        : control_(control), block_(block), instance_(std::move(instance)) {}
+        : control_(control), block_(block), instance_(std::move(instance)),
+          editor_(*instance_->editor()), files_(editor_.fileParameters()),
+          shownFiles_(files_.size()) {}
 
     int run() {
         std::thread renderer([this] { renderLoop(); });
-        Message message;
-        while (receiveMessage(control_, message, -1)) {
-            if (message.type == MessageType::quit || !handle(message)) break;
+        publish();
+        for (;;) {
+            pollfd entry{control_, POLLIN, 0};
+            int ready = poll(&entry, 1, publishIntervalMs);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready > 0) {
+                Message message;
+                if (!receiveMessage(control_, message, -1)) break;
+                if (message.type == MessageType::quit || !handle(message)) break;
+            }
+            takeFileNews();
+            publish();
         }
         stopping_.store(true);
         futexWake(block_->request);
@@ -121,6 +139,60 @@ private:
             writer.f64(bytes ? double(*bytes) : 0.0);
             return sendMessage(control_, {MessageType::memory, writer.take()});
         }
+        case MessageType::setControl: {
+            auto sequence = reader.u32();
+            auto index = reader.u32();
+            auto value = reader.f64();
+            if (!sequence || !index || !value) return true;
+            if (const Lv2Instance::ControlPort* port = instance_->controlAt(*index)) {
+                instance_->setControlValue(port->symbol, static_cast<float>(*value));
+            }
+            lastEdit_ = *sequence;
+            return true;
+        }
+        case MessageType::setFile: {
+            auto uri = reader.text();
+            auto path = reader.text();
+            if (uri && path) editor_.setFileParameter(*uri, *path);
+            return true;
+        }
+        case MessageType::getFiles: {
+            PayloadWriter writer;
+            std::vector<std::pair<std::string, std::string>> known;
+            for (const FileParameterInfo& file : files_) {
+                std::string path = editor_.fileParameterValue(file.uri);
+                if (!path.empty()) known.emplace_back(file.uri, std::move(path));
+            }
+            writer.u32(static_cast<std::uint32_t>(known.size()));
+            for (const auto& [uri, path] : known) {
+                writer.text(uri);
+                writer.text(path);
+            }
+            return sendMessage(control_, {MessageType::files, writer.take()});
+        }
+        case MessageType::savePreset: {
+            auto name = reader.text();
+            auto folder = reader.text();
+            std::optional<lv2PresetSaving::Saved> saved;
+            if (name && folder) {
+                {
+                    std::lock_guard lock(instance_->world()->mutex());
+                    instance_->world()->setPresetFolder(*folder);
+                }
+                saved = lv2PresetSaving::save(*instance_, *name);
+            }
+            PayloadWriter writer;
+            writer.u32(saved ? 1 : 0);
+            writer.text(saved ? saved->ttl.string() : std::string());
+            return sendMessage(control_, {MessageType::presetSaved, writer.take()});
+        }
+        case MessageType::nominalFrames:
+            if (auto frames = reader.u32()) {
+                paused(true);
+                instance_->setNominalFramesToRender(*frames);
+                paused(false);
+            }
+            return true;
         case MessageType::setFormat: {
             auto rate = reader.f64();
             auto channels = reader.u32();
@@ -134,6 +206,29 @@ private:
         default:
             return false; // not a message this side understands: the host is not ours
         }
+    }
+
+    // What the plug-in said of its files since: the host asks for them when the count moves.
+    void takeFileNews() {
+        editor_.update();
+        bool moved = false;
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            std::string now = editor_.fileParameterValue(files_[i].uri);
+            if (now == shownFiles_[i]) continue;
+            shownFiles_[i] = std::move(now);
+            moved = true;
+        }
+        if (moved) block_->filesReported.fetch_add(1, std::memory_order_release);
+    }
+
+    void publish() {
+        instance_->visitControlValues([this](std::uint32_t index, float value) {
+            if (index < maxControlPorts)
+                block_->controls[index].store(value, std::memory_order_relaxed);
+        });
+        block_->editsTaken.store(lastEdit_, std::memory_order_relaxed);
+        // Released last: the host reads the values once it sees this move.
+        block_->valuesPublished.fetch_add(1, std::memory_order_release);
     }
 
     // Keeps the render thread off the instance (it answers with silence meanwhile).
@@ -190,6 +285,10 @@ private:
     int control_;
     SharedBlock* block_;
     std::unique_ptr<Lv2Instance> instance_;
+    PluginEditor& editor_;
+    const std::vector<FileParameterInfo> files_;
+    std::vector<std::string> shownFiles_; // as last told, same order
+    std::uint32_t lastEdit_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> pause_{false};
     std::atomic<bool> inside_{false};
@@ -213,6 +312,7 @@ int runBridgeServer(int control) {
     auto uri = reader.text();
     auto filesFolder = reader.text();
     auto dataFolder = reader.text();
+    auto nominal = reader.u32();
 
     auto answer = [&](bool ok, int busses, const std::string& error) {
         PayloadWriter writer;
@@ -227,7 +327,7 @@ int runBridgeServer(int control) {
         mapping.block = mapBlock(memoryFd);
         close(memoryFd);
     }
-    if (!rate || !hasPath || !path || !uri || !mapping.block) {
+    if (!rate || !hasPath || !path || !uri || !nominal || !mapping.block) {
         answer(false, 0, {});
         return 2;
     }
@@ -246,7 +346,9 @@ int runBridgeServer(int control) {
     if (!files.empty()) world->setFilesFolder(files);
     if (!data.empty()) world->setDataFolder(data);
     std::string error;
-    auto instance = Lv2Instance::create(world, *uri, *rate, error);
+    auto instance =
+        Lv2Instance::create(world, *uri, *rate, error,
+                            std::clamp<std::uint32_t>(*nominal, 1, Lv2Instance::blockFrames));
     if (!instance) {
         answer(false, 0, error);
         return 1;

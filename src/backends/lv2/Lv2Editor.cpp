@@ -1,51 +1,23 @@
 #include "backends/lv2/Lv2Editor.h"
 
+#include "backends/lv2/LilvNode.h"
+#include "backends/lv2/Lv2Description.h"
 #include "backends/lv2/Lv2Instance.h"
 #include "backends/lv2/Lv2Patch.h"
 #include "backends/lv2/Lv2PresetSaving.h"
 #include "backends/lv2/Lv2View.h"
-#include "backends/lv2/Lv2World.h"
 #include "backends/lv2/UridMap.h"
+#include "backends/lv2/Lv2World.h"
 #include "platform/PluginTexts.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/core/lv2.h>
-#include <lv2/port-groups/port-groups.h>
-#include <lv2/port-props/port-props.h>
-#include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
-#include <lv2/units/units.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace tessiro {
 
 namespace {
-
-constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-
-// lilv nodes made for one query and freed with it.
-class Node {
-public:
-    Node(LilvWorld* world, const char* uri) : node_(lilv_new_uri(world, uri)) {}
-    explicit Node(LilvNode* owned) : node_(owned) {}
-    ~Node() { lilv_node_free(node_); }
-    Node(const Node&) = delete;
-    Node& operator=(const Node&) = delete;
-    operator const LilvNode*() const { return node_; }
-    explicit operator bool() const { return node_ != nullptr; }
-
-private:
-    LilvNode* node_;
-};
-
-std::string stringOf(const LilvNode* node) {
-    const char* text = node ? lilv_node_as_string(node) : nullptr;
-    return text ? text : "";
-}
 
 std::string localPath(const LilvNode* uri) {
     char* path = uri ? lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr) : nullptr;
@@ -54,52 +26,15 @@ std::string localPath(const LilvNode* uri) {
     return result;
 }
 
-struct PortQueries {
-    explicit PortQueries(LilvWorld* world)
-        : toggled(world, LV2_CORE__toggled), integer(world, LV2_CORE__integer),
-          enumeration(world, LV2_CORE__enumeration),
-          logarithmic(world, LV2_PORT_PROPS__logarithmic), unit(world, LV2_UNITS__unit),
-          unitSymbol(world, LV2_UNITS__symbol), group(world, LV2_PORT_GROUPS__group),
-          name(world, LV2_CORE__name), label(world, rdfsLabel) {}
-    Node toggled, integer, enumeration, logarithmic, unit, unitSymbol, group, name, label;
-};
-
-std::string unitSymbolOf(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port,
-                         const PortQueries& q) {
-    LilvNodes* units = lilv_port_get_value(plugin, port, q.unit);
-    std::string symbol;
-    LILV_FOREACH(nodes, i, units) {
-        const LilvNode* unit = lilv_nodes_get(units, i);
-        if (lilv_node_is_uri(unit)) {
-            Node found(lilv_world_get(world, unit, q.unitSymbol, nullptr));
-            symbol = stringOf(found);
-        }
-        if (symbol.empty() && lilv_node_is_string(unit)) symbol = stringOf(unit);
-        if (!symbol.empty()) break;
-    }
-    lilv_nodes_free(units);
-    return symbol;
-}
-
-std::string groupNameOf(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port,
-                        const PortQueries& q) {
-    Node group(lilv_port_get(plugin, port, q.group));
-    if (!group) return "";
-    Node name(lilv_world_get(world, group, q.name, nullptr));
-    if (name) return stringOf(name);
-    Node label(lilv_world_get(world, group, q.label, nullptr));
-    return stringOf(label);
-}
-
 std::optional<Lv2Editor::ViewDescription> embeddableView(LilvWorld* world,
                                                          const LilvPlugin* plugin) {
-    Node x11(world, LV2_UI__X11UI);
+    OwnedLilvNode x11(world, LV2_UI__X11UI);
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     std::optional<Lv2Editor::ViewDescription> found;
     LILV_FOREACH(uis, i, uis) {
         const LilvUI* ui = lilv_uis_get(uis, i);
         if (!lilv_ui_is_a(ui, x11)) continue;
-        found = Lv2Editor::ViewDescription{stringOf(lilv_ui_get_uri(ui)),
+        found = Lv2Editor::ViewDescription{lilvText(lilv_ui_get_uri(ui)),
                                            localPath(lilv_ui_get_bundle_uri(ui)),
                                            localPath(lilv_ui_get_binary_uri(ui))};
         break;
@@ -115,34 +50,8 @@ Lv2Editor::Lv2Editor(Lv2Instance& instance) : instance_(instance) {
     std::lock_guard lock(world.mutex());
     LilvWorld* lilv = world.world();
     const LilvPlugin* plugin = instance.lilvPlugin();
-    PortQueries q(lilv);
-    for (const Lv2Instance::ControlPort& control : instance.controlPorts()) {
-        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, control.index);
-        ParameterInfo p;
-        p.index = control.index;
-        p.symbol = control.symbol;
-        p.name = control.name;
-        p.minimum = std::isnan(control.minimum) ? 0.0f : control.minimum;
-        p.maximum = std::isnan(control.maximum) ? std::max(1.0f, p.minimum) : control.maximum;
-        p.defaultValue = control.defaultValue;
-        p.toggle = lilv_port_has_property(plugin, port, q.toggled);
-        p.integer = lilv_port_has_property(plugin, port, q.integer);
-        p.logarithmic = lilv_port_has_property(plugin, port, q.logarithmic);
-        p.unit = unitSymbolOf(lilv, plugin, port, q);
-        p.group = groupNameOf(lilv, plugin, port, q);
-        if (lilv_port_has_property(plugin, port, q.enumeration)) {
-            LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-            LILV_FOREACH(scale_points, i, points) {
-                const LilvScalePoint* point = lilv_scale_points_get(points, i);
-                p.choices.push_back({lilv_node_as_float(lilv_scale_point_get_value(point)),
-                                     stringOf(lilv_scale_point_get_label(point))});
-            }
-            lilv_scale_points_free(points);
-            std::sort(p.choices.begin(), p.choices.end(),
-                      [](const auto& a, const auto& b) { return a.value < b.value; });
-        }
-        parameters_.push_back(std::move(p));
-    }
+    parameters_ = lv2Description::controls(lilv, plugin, true);
+    outputs_ = lv2Description::controls(lilv, plugin, false);
     view_ = embeddableView(lilv, plugin);
     files_ = lv2Patch::fileParameters(lilv, plugin);
     // The plug-in tells its files (a restored sample, a kit) when asked.
@@ -156,8 +65,13 @@ Lv2Editor::Lv2Editor(Lv2Instance& instance) : instance_(instance) {
 Lv2Editor::~Lv2Editor() = default;
 
 float Lv2Editor::parameterValue(std::uint32_t index) const {
-    const Lv2Instance::ControlPort* port = instance_.controlAt(index);
-    return port ? instance_.controlValue(port->symbol).value_or(0.0f) : 0.0f;
+    if (const Lv2Instance::ControlPort* port = instance_.controlAt(index)) {
+        return instance_.controlValue(port->symbol).value_or(0.0f);
+    }
+    for (const ParameterInfo& output : outputs_) {
+        if (output.index == index) return instance_.outputValue(output.symbol).value_or(0.0f);
+    }
+    return 0.0f;
 }
 
 void Lv2Editor::setParameter(std::uint32_t index, float value) {
@@ -218,28 +132,13 @@ std::optional<std::string> Lv2Editor::savePreset(const std::string& name) {
 std::vector<PresetInfo> Lv2Editor::presets() const {
     Lv2World& world = *instance_.world();
     std::lock_guard lock(world.mutex());
-    LilvWorld* lilv = world.world();
-    Node presetClass(lilv, LV2_PRESETS__Preset);
-    Node label(lilv, rdfsLabel);
-    std::vector<PresetInfo> result;
-    LilvNodes* presets = lilv_plugin_get_related(instance_.lilvPlugin(), presetClass);
-    LILV_FOREACH(nodes, i, presets) {
-        const LilvNode* preset = lilv_nodes_get(presets, i);
-        lilv_world_load_resource(lilv, preset);
-        Node name(lilv_world_get(lilv, preset, label, nullptr));
-        std::string uri = stringOf(preset);
-        result.push_back({uri, name ? stringOf(name) : uri});
-    }
-    lilv_nodes_free(presets);
-    std::stable_sort(result.begin(), result.end(),
-                     [](const PresetInfo& a, const PresetInfo& b) { return a.name < b.name; });
-    return result;
+    return lv2Description::presets(world.world(), instance_.lilvPlugin());
 }
 
 bool Lv2Editor::applyPreset(const std::string& uri) {
     Lv2World& world = *instance_.world();
     std::unique_lock lock(world.mutex());
-    Node preset(world.world(), uri.c_str());
+    OwnedLilvNode preset(world.world(), uri.c_str());
     LilvState* state =
         lilv_state_new_from_world(world.world(), UridMap::shared().mapFeature(), preset);
     if (!state) return false;
@@ -251,26 +150,13 @@ bool Lv2Editor::applyPreset(const std::string& uri) {
         lilv_state_free(state);
         return applied;
     }
-    struct Values {
-        Lv2Instance& instance;
-        std::vector<std::pair<std::string, float>> values;
-    } collected{instance_, {}};
-    // Without the instance lilv hands over port values only: they go through the same queue as
-    // the editor's changes, so the render thread never waits for a preset.
-    lilv_state_restore(
-        state, nullptr,
-        [](const char* symbol, void* data, const void* value, uint32_t size, uint32_t type) {
-            auto* into = static_cast<Values*>(data);
-            if (type == UridMap::shared().map(LV2_ATOM__Float) && size == sizeof(float)) {
-                float number;
-                std::memcpy(&number, value, sizeof number);
-                into->values.emplace_back(symbol, number);
-            }
-        },
-        &collected, 0, nullptr);
     lilv_state_free(state);
+    auto values = lv2Description::presetValues(world.world(), uri);
     lock.unlock();
-    for (const auto& [symbol, value] : collected.values)
+    if (!values) return false;
+    // They go through the same queue as the editor's changes, so the render thread never
+    // waits for a preset.
+    for (const auto& [symbol, value] : *values)
         instance_.setControlValue(symbol, value);
     return true;
 }

@@ -22,6 +22,7 @@ public:
     ~Lv2Editor() override;
 
     std::vector<ParameterInfo> parameters() const override { return parameters_; }
+    std::vector<ParameterInfo> outputs() const override { return outputs_; }
     float parameterValue(std::uint32_t index) const override;
     void setParameter(std::uint32_t index, float value) override;
 
@@ -57,6 +58,7 @@ private:
 
     Lv2Instance& instance_;
     std::vector<ParameterInfo> parameters_;
+    std::vector<ParameterInfo> outputs_;
     std::vector<FileParameterInfo> files_;
     std::map<std::string, std::string> fileValues_; // by parameter URI
     std::optional<ViewDescription> view_;

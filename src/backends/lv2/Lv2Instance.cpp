@@ -334,6 +334,14 @@ std::optional<float> Lv2Instance::outputValue(std::string_view symbol) const {
     return std::nullopt;
 }
 
+void Lv2Instance::visitControlValues(
+    const std::function<void(std::uint32_t index, float value)>& visit) const {
+    for (std::size_t k = 0; k < controls_.size(); ++k)
+        visit(controls_[k].index, controlMirror_[k]);
+    for (std::size_t k = 0; k < outputControls_.size(); ++k)
+        visit(outputControls_[k].index, outputMirror_[k].load());
+}
+
 void Lv2Instance::applyControlChanges() noexcept {
     const std::uint32_t generation = generation_.load(std::memory_order_acquire);
     ControlChange change;

@@ -94,6 +94,10 @@ public:
     bool setControlValue(std::string_view symbol, float value);
     // Any thread: what the plug-in last wrote to an output control port.
     std::optional<float> outputValue(std::string_view symbol) const;
+    // Main thread: every control port's value by port index, the input ones as last set and
+    // the output ones as the plug-in last wrote them.
+    void
+    visitControlValues(const std::function<void(std::uint32_t index, float value)>& visit) const;
 
     PluginEditor* editor() override;
     // Main thread: by port index, for editors that speak port numbers.

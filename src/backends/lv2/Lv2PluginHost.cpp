@@ -152,7 +152,8 @@ void Lv2PluginHost::instantiate(const PluginComponent& component, bool outOfProc
                                 double sampleRate, Completion completion) {
     joinFinishedJobs();
     Job job;
-    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri, sampleRate, {}, {}};
+    BridgeInstance::Launch launch{bridgePath_, lv2Path_, component.uri,  sampleRate,
+                                  {},          {},       nominalFrames_, world_};
     {
         std::lock_guard lock(world_->mutex());
         launch.filesFolder = world_->filesFolder().string();

@@ -134,16 +134,21 @@ std::optional<Saved> save(Lv2Instance& instance, const std::string& name) {
         return std::nullopt;
     }
 
+    return Saved{loadSaved(lilv, folder / file), folder / file};
+}
+
+std::string loadSaved(LilvWorld* world, const std::filesystem::path& ttl) {
     // lilv reads a bundle once: a replaced preset is read afresh.
-    LilvNode* bundle = lilv_new_file_uri(lilv, nullptr, dir.c_str());
-    LilvNode* preset = lilv_new_file_uri(lilv, nullptr, (folder / file).c_str());
-    lilv_world_unload_resource(lilv, preset);
-    lilv_world_unload_bundle(lilv, bundle);
-    lilv_world_load_bundle(lilv, bundle);
-    Saved saved{lilv_node_as_uri(preset), folder / file};
+    const std::string dir = ttl.parent_path().string() + "/";
+    LilvNode* bundle = lilv_new_file_uri(world, nullptr, dir.c_str());
+    LilvNode* preset = lilv_new_file_uri(world, nullptr, ttl.c_str());
+    lilv_world_unload_resource(world, preset);
+    lilv_world_unload_bundle(world, bundle);
+    lilv_world_load_bundle(world, bundle);
+    std::string uri = lilv_node_as_uri(preset);
     lilv_node_free(preset);
     lilv_node_free(bundle);
-    return saved;
+    return uri;
 }
 
 } // namespace tessiro::lv2PresetSaving

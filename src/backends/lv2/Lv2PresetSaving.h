@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lilv/lilv.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +29,9 @@ struct Saved {
 // name whose safe name is the same is kept, and the new one gets a folder of its own.
 // Absent when it could not be written.
 std::optional<Saved> save(Lv2Instance& instance, const std::string& name);
+// Under the world's lock: (re)reads a preset file written by save(), here or in another
+// process; returns its URI.
+std::string loadSaved(LilvWorld* world, const std::filesystem::path& ttl);
 
 } // namespace lv2PresetSaving
 

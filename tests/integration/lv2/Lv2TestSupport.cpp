@@ -49,7 +49,7 @@ Created instantiate(PluginHost& host, const std::string& uri, double rate, bool 
     return std::move(wait->created);
 }
 
-bool renderUntil(Lv2Instance& instance, const std::function<bool()>& done) {
+bool renderUntil(PluginInstance& instance, const std::function<bool()>& done) {
     // Generous: a worker reading a file on a loaded machine may take seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<float> left(256), right(256);
@@ -66,7 +66,7 @@ void openEditor(Lv2Instance& instance) {
     renderUntil(instance, [&] { return ++cycles == 4; });
 }
 
-bool soundsMiddleC(Lv2Instance& instance) {
+bool soundsMiddleC(PluginInstance& instance) {
     noteOn(instance, 60);
     const std::vector<float> out = renderSeconds(instance, 0.02);
     noteOff(instance, 60);

@@ -60,11 +60,11 @@ void noteOff(PluginInstance& instance, int note, std::uint32_t frame = 0);
 
 // Renders cycles of 256 frames and lets the editor take the plug-in's messages (its worker
 // answers in between) until `done`, for at most 5 s; false when it never was.
-bool renderUntil(Lv2Instance& instance, const std::function<bool()>& done);
+bool renderUntil(PluginInstance& instance, const std::function<bool()>& done);
 // As a window opens: the editor asks the plug-in for its files and takes the answer.
 void openEditor(Lv2Instance& instance);
 // Whether middle C sounds (a sampler that has its file).
-bool soundsMiddleC(Lv2Instance& instance);
+bool soundsMiddleC(PluginInstance& instance);
 // The pitch of a note held for 0.3 s.
 double pitchOf(PluginInstance& instance, int note);
 
