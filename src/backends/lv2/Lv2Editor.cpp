@@ -6,8 +6,8 @@
 #include "backends/lv2/Lv2Patch.h"
 #include "backends/lv2/Lv2PresetSaving.h"
 #include "backends/lv2/Lv2View.h"
-#include "backends/lv2/UridMap.h"
 #include "backends/lv2/Lv2World.h"
+#include "backends/lv2/UridMap.h"
 #include "platform/PluginTexts.h"
 
 #include <lv2/ui/ui.h>
