@@ -128,6 +128,7 @@ void EngineLifecycle::start() {
     engine_ = std::move(engine);
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
+    startedConnection_ = platform_.audio.connectionGeneration();
     report_(texts::runningOutput.str() + deviceName);
     load_.start(rate);
     ticks_ = 0;
@@ -261,10 +262,13 @@ void EngineLifecycle::setMasterVolume(float volume) {
 void EngineLifecycle::configurationChanged() {
     if (!isRunning) return;
     // The engine's own start produces such notifications; but an audio system that went away
-    // meanwhile is no echo of the start. A server may apply the requested buffer size only
-    // now (PipeWire does), so what the views compute is refreshed even for an echo.
+    // meanwhile, or dropped the connection the engine started on (PipeWire does when a linked
+    // source vanishes, and answers a new connection at once), is no echo of the start. A server
+    // may apply the requested buffer size only now (PipeWire does), so what the views compute
+    // is refreshed even for an echo.
     if (platform_.clock.uptime() - lastStart_ < 1.5 &&
-        platform_.audio.unavailableReason().empty()) {
+        platform_.audio.unavailableReason().empty() &&
+        platform_.audio.connectionGeneration() == startedConnection_) {
         changed.emit();
         return;
     }
