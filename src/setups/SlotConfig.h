@@ -29,7 +29,7 @@ struct SlotConfig {
     std::optional<std::int32_t> midiOutUID;
     KeyZone zone;            // written only when it differs from the full range without transpose
     bool ownProcess = false; // the plug-in runs in a process of its own
-    ReceiveFilter receive;   // written only where it differs from passing everything
+    ReceiveFilter receive{}; // written only where it differs from passing everything
 
     bool operator==(const SlotConfig&) const = default;
 };
