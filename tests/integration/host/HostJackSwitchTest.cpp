@@ -59,14 +59,11 @@ protected:
     // one's level at `secondLevel`); then the note is held on slot 2 while they are switched.
     // Returns the quietest window of each switch judged (one with an xrun is not judged).
     std::vector<double> holdWhileSwitching(float secondLevel) {
-        auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+        auto speakers = makeSpeakers();
         auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-        prefs.setString("outputUID", speakers->name());
         auto& h = make();
-        h.slot(0).setPluginID(idOfUri(ePianoUri));
-        h.slot(0).setChannel(2);
-        h.slot(1).setPluginID(idOfUri(testSynthUri));
-        h.slot(1).setChannel(1);
+        usePlugin(0, ePianoUri, 2);
+        usePlugin(1, testSynthUri, 1);
         if (!startAndLoad()) return {};
         saveInto(0, "Fast");
         h.slot(0).setPluginID(idOfUri(slowLoaderUri));
