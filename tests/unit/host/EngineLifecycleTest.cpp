@@ -143,7 +143,7 @@ TEST_F(EngineLifecycleTest,
     EXPECT_EQ(prefs.integer("buffer"), 64);
 
     Lang::setPolishForTesting(true);
-    EXPECT_EQ(h.latencyText(), "≈ 2.7 ms przy 48.0 kHz (urządzenie ustawiło 128)");
+    EXPECT_EQ(h.latencyText(), "≈ 2,7 ms przy 48,0 kHz (urządzenie ustawiło 128)");
     Lang::setPolishForTesting(false);
 }
 
