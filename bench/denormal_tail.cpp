@@ -2,18 +2,13 @@
 // that decay sample by sample into the denormal range and start again once silent, as long
 // tails and filters do. The figure is the cycle's cost as a fraction of its period at 48 kHz;
 // with denormals flushed to zero the tails end where the denormal range begins.
-#include "audio/AudioEngine.h"
-#include "backends/sim/SimAudioSystem.h"
+#include "EngineBench.h"
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimInstrument.h"
-#include "midi/MidiRouter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
-#include <thread>
-#include <vector>
 
 using namespace tessiro;
 
@@ -50,48 +45,16 @@ private:
 };
 
 void ringingTails(benchmark::State& state) {
-    constexpr std::uint32_t frames = 64;
-    constexpr double rate = 48000;
     SimClock clock;
-    SimAudioSystem audio(&clock);
-    MidiRouter router(clock);
-    AudioEngine engine(audio, router, rate, [](const TapBlock& block) {
+    EngineBench bench(clock, 64, 48000, [](const TapBlock& block) {
         benchmark::DoNotOptimize(block.channels[0][0]);
     });
     for (int slot = 0; slot < 8; ++slot)
-        engine.attach(slot, std::make_shared<RingingInstrument>(slot));
-    std::string error;
-    if (!engine.start(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-
-    std::vector<float> left(frames), right(frames);
-    AudioCycle cycle;
-    cycle.frames = frames;
-    cycle.sampleRate = rate;
-    cycle.output[0] = left.data();
-    cycle.output[1] = right.data();
-    std::int64_t sinceDrain = 0;
-    for (auto _ : state) {
-        // Let the tap thread catch up now and then, as in bench_engine_cycle.
-        if (++sinceDrain == 512) {
-            state.PauseTiming();
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            sinceDrain = 0;
-            state.ResumeTiming();
-        }
-        engine.render(cycle);
-        cycle.sampleTime += frames;
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    engine.stop();
-
-    const double period = frames / rate;
-    state.counters["fraction_of_period"] =
-        benchmark::Counter(double(state.iterations()) * period,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        bench.engine().attach(slot, std::make_shared<RingingInstrument>(slot));
+    if (!bench.start(state)) return;
+    for (auto _ : state)
+        bench.render(state);
+    bench.finish(state);
 }
 
 } // namespace

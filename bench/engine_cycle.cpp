@@ -3,81 +3,40 @@
 // what remains is the plan, the router call, the gain stages, the taps, the sum and the master.
 // With "timed" 1 the load monitor's timing wraps each cycle, as the audio backend does; with
 // "taps" 0 no tap copies its blocks, as while nothing records; "frames" sets the cycle length.
-#include "audio/AudioEngine.h"
+#include "EngineBench.h"
 #include "backends/posix/SystemClock.h"
-#include "backends/sim/SimAudioSystem.h"
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimInstrument.h"
 #include "load/RenderStats.h"
-#include "midi/MidiRouter.h"
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <thread>
-#include <vector>
 
 using namespace tessiro;
 
 namespace {
 
 void engineCycle(benchmark::State& state) {
-    const auto frames = static_cast<std::uint32_t>(state.range(2));
     constexpr double rate = 48000;
     SimClock clock;
-    SimAudioSystem audio(&clock);
-    MidiRouter router(clock);
-    AudioEngine engine(audio, router, rate, [](const TapBlock& block) {
-        benchmark::DoNotOptimize(block.channels[0][0]);
-    });
+    EngineBench bench(
+        clock, static_cast<std::uint32_t>(state.range(2)), rate,
+        [](const TapBlock& block) { benchmark::DoNotOptimize(block.channels[0][0]); });
+    AudioEngine& engine = bench.engine();
     for (int slot = 0; slot < 8; ++slot) {
         engine.attach(slot, std::make_shared<ConstantInstrument>(0.01f * float(slot + 1)));
         engine.setGainDb(slot, -3.f * float(slot)); // gain stages do real work
     }
     engine.setMasterVolume(0.8f);
     if (state.range(1) == 0) engine.setTappedStreams(0);
-    std::string error;
-    if (!engine.start(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!bench.start(state)) return;
 
     SystemClock systemClock;
     RenderStats stats(systemClock, rate);
     RenderObserver* observer = state.range(0) != 0 ? &stats : nullptr;
     benchmark::DoNotOptimize(observer); // called through the interface, as the backend does
-
-    std::vector<float> left(frames), right(frames);
-    AudioCycle cycle;
-    cycle.frames = frames;
-    cycle.sampleRate = rate;
-    cycle.output[0] = left.data();
-    cycle.output[1] = right.data();
-    std::int64_t sinceDrain = 0;
-    for (auto _ : state) {
-        // Cycles come far faster than in real time: let the tap thread catch up now and then,
-        // so the taps copy every block as they would, instead of dropping most of them.
-        if (++sinceDrain == 512) {
-            state.PauseTiming();
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            sinceDrain = 0;
-            state.ResumeTiming();
-        }
-        if (observer) observer->willRender(cycle);
-        engine.render(cycle);
-        if (observer) observer->didRender(cycle);
-        cycle.sampleTime += frames;
-        cycle.hostTime += std::uint64_t(frames / rate * 1e9);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    engine.stop();
-
-    const double period = frames / rate;
-    // Seconds per cycle divided by the period: time / (iterations × period).
-    state.counters["fraction_of_period"] =
-        benchmark::Counter(double(state.iterations()) * period,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        bench.render(state, observer);
+    bench.finish(state);
     state.counters["dropped_tap_blocks"] = double(engine.droppedTapBlocks());
 }
 

@@ -1,15 +1,13 @@
 // Recording eight stems and the mix at 64-frame cycles: how much faster than real time the
 // writer thread puts them on disk, and what recording adds to the render thread's cycle
 // (nothing but the tap copies it always makes: the recorder is fed on the tap thread).
-#include "audio/AudioEngine.h"
+#include "EngineBench.h"
 #include "backends/sim/MemoryPreferences.h"
-#include "backends/sim/SimAudioSystem.h"
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimDesktop.h"
 #include "backends/sim/SimDialogs.h"
 #include "backends/sim/SimInstrument.h"
 #include "backends/sim/SimMainLoop.h"
-#include "midi/MidiRouter.h"
 #include "recording/SessionRecorder.h"
 #include "support/TempFolder.h"
 
@@ -17,7 +15,6 @@
 
 #include <chrono>
 #include <map>
-#include <thread>
 #include <vector>
 
 using namespace tessiro;
@@ -73,46 +70,19 @@ void writerThroughput(benchmark::State& state) {
 void renderWhileRecording(benchmark::State& state) {
     const bool recording = state.range(0) != 0;
     Studio studio;
-    SimAudioSystem audio(&studio.clock);
-    MidiRouter router(studio.clock);
-    AudioEngine engine(audio, router, rate, [&](const TapBlock& block) {
+    EngineBench bench(studio.clock, frames, rate, [&](const TapBlock& block) {
         studio.recorder.append(block.stream, block.channels, 2, block.frames, block.sampleTime,
                                block.hostTime);
     });
     for (int slot = 0; slot < 8; ++slot)
-        engine.attach(slot, std::make_shared<ConstantInstrument>(0.01f * float(slot + 1)));
-    std::string error;
-    if (!engine.start(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+        bench.engine().attach(slot, std::make_shared<ConstantInstrument>(0.01f * float(slot + 1)));
+    if (!bench.start(state)) return;
     if (recording) studio.recorder.start(rate, studio.names(), 120);
-
-    std::vector<float> left(frames), right(frames);
-    AudioCycle cycle;
-    cycle.frames = frames;
-    cycle.sampleRate = rate;
-    cycle.output[0] = left.data();
-    cycle.output[1] = right.data();
-    std::int64_t sinceDrain = 0;
-    for (auto _ : state) {
-        if (++sinceDrain == 512) {
-            // Let the tap thread (and the recorder behind it) keep up, as in real time.
-            state.PauseTiming();
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            sinceDrain = 0;
-            state.ResumeTiming();
-        }
-        engine.render(cycle);
-        cycle.sampleTime += frames;
-        cycle.hostTime += std::uint64_t(frames / rate * 1e9);
-        benchmark::ClobberMemory();
-    }
-    engine.stop();
+    // Every 512th cycle lets the tap thread, and the recorder behind it, keep up.
+    for (auto _ : state)
+        bench.render(state);
+    bench.finish(state);
     studio.recorder.finishNow();
-    state.counters["fraction_of_period"] =
-        benchmark::Counter(double(state.iterations()) * frames / rate,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -23,8 +23,21 @@ extern "C" void onTerminationSignal(int) {
 
 } // namespace
 
-void quitOnTerminationSignals(std::function<void()> quit) {
+void catchTerminationSignals() {
+    if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
+void quitOnTerminationSignals(std::function<void()> quit) {
+    catchTerminationSignals();
+    if (signalPipe[0] < 0) return;
+    // A byte already waiting (a signal during start-up) makes the notifier fire at once.
     auto* notifier =
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, quit] {
@@ -33,13 +46,6 @@ void quitOnTerminationSignals(std::function<void()> quit) {
         notifier->setEnabled(false); // a second signal while saving changes nothing
         quit();
     });
-
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(sig, &action, nullptr);
 }
 
 void exitNow(int status) {

@@ -35,6 +35,7 @@ using namespace tessiro;
 int main(int argc, char** argv) {
     CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run) return answerWithoutRunning(command);
+    catchTerminationSignals();
     if (command.headless) return runHeadless(command);
     int qtArgc = int(command.qtArguments.size());
     command.qtArguments.push_back(nullptr);

@@ -13,9 +13,9 @@
 #include "recording/SessionRecorder.h"
 #include "transport/TransportClock.h"
 #include "util/Diagnostics.h"
+#include "util/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,13 +27,6 @@ namespace {
 // The outbox is drained every tick, the meters move every second one (15 times a second).
 constexpr double tickInterval = 1.0 / 30.0;
 constexpr unsigned ticksPerMeterUpdate = 2;
-
-// Locale-independent "%.1f": the window may run under a Polish locale.
-std::string oneDecimal(double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0.0");
-}
 
 } // namespace
 
@@ -128,6 +121,7 @@ void EngineLifecycle::start() {
     engine_ = std::move(engine);
     isRunning.set(true);
     lastStart_ = platform_.clock.uptime();
+    startedConnection_ = platform_.audio.connectionGeneration();
     report_(texts::runningOutput.str() + deviceName);
     load_.start(rate);
     ticks_ = 0;
@@ -236,9 +230,9 @@ std::string EngineLifecycle::latencyText() const {
     double rate = deviceSampleRate(devices_.selectedOutputID);
     int size = actualBufferSize();
     std::string format(texts::latencyFormat.get());
-    // The format holds two "%.1f"; fill them in order without the C locale's decimal point.
+    // The format holds two "%.1f"; fill them in order, as the language writes numbers.
     std::string text;
-    std::string values[2] = {oneDecimal(size / rate * 1000.0), oneDecimal(rate / 1000.0)};
+    std::string values[2] = {decimalText(size / rate * 1000.0, 1), decimalText(rate / 1000.0, 1)};
     int next = 0;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format.compare(i, 4, "%.1f") == 0 && next < 2) {
@@ -261,10 +255,13 @@ void EngineLifecycle::setMasterVolume(float volume) {
 void EngineLifecycle::configurationChanged() {
     if (!isRunning) return;
     // The engine's own start produces such notifications; but an audio system that went away
-    // meanwhile is no echo of the start. A server may apply the requested buffer size only
-    // now (PipeWire does), so what the views compute is refreshed even for an echo.
+    // meanwhile, or dropped the connection the engine started on (PipeWire does when a linked
+    // source vanishes, and answers a new connection at once), is no echo of the start. A server
+    // may apply the requested buffer size only now (PipeWire does), so what the views compute
+    // is refreshed even for an echo.
     if (platform_.clock.uptime() - lastStart_ < 1.5 &&
-        platform_.audio.unavailableReason().empty()) {
+        platform_.audio.unavailableReason().empty() &&
+        platform_.audio.connectionGeneration() == startedConnection_) {
         changed.emit();
         return;
     }

@@ -93,6 +93,7 @@ private:
     InvalidSoundWatch invalidSound_;
 
     double lastStart_ = -1e300;
+    std::uint64_t startedConnection_ = 0;
     TaskId restartWork_ = 0;
     std::vector<double> recentRestarts_;
     TaskId tickTimer_ = 0;

@@ -156,6 +156,10 @@ public:
     // Main thread: the configuration of the audio system or the bound device changed
     // (buffer size, sample rate, the device went away, the server shut down).
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
+    // Changes whenever the connection to the audio system is lost or replaced (a server may
+    // drop Tessiro's connection and answer a new one at once): an output stream runs only on
+    // the connection that was current when it started.
+    virtual std::uint64_t connectionGeneration() { return 0; }
     // Called on a non-render thread for every overload (dropout) the system reports.
     virtual void setOverloadHandler(std::function<void()> handler) = 0;
     // Main thread: called with each channel message a source sent while no output stream ran,

@@ -30,8 +30,8 @@ struct SlotConfig {
     std::optional<std::int32_t> midiOutUID;
     KeyZone zone;            // written only when it differs from the full range without transpose
     bool ownProcess = false; // the plug-in runs in a process of its own
-    ReceiveFilter receive;   // written only where it differs from passing everything
-    ParameterControls parameterControls; // written only when there are any
+    ReceiveFilter receive{}; // written only where it differs from passing everything
+    ParameterControls parameterControls{}; // written only when there are any
 
     bool operator==(const SlotConfig&) const = default;
 };

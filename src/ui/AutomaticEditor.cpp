@@ -31,7 +31,7 @@ float AutomaticEditor::sliderValue(const ParameterInfo& p, int position) {
 
 QString AutomaticEditor::valueText(const ParameterInfo& p, float value) {
     QString number = p.integer ? QString::number(std::lround(value))
-                               : QString::number(double(value), 'f', std::fabs(value) < 10 ? 2 : 1);
+                               : qs(decimalText(value, std::fabs(value) < 10 ? 2 : 1));
     return p.unit.empty() ? number : number + QLatin1Char(' ') + qs(p.unit);
 }
 

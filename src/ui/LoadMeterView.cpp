@@ -145,7 +145,7 @@ QString LoadMeterView::percentText(double share) {
 
 QString LoadMeterView::memoryText(std::uint64_t bytes) {
     double megabytes = double(bytes) / mebibyte;
-    if (megabytes >= 1024) return QString::number(megabytes / 1024, 'f', 1) + QStringLiteral(" GB");
+    if (megabytes >= 1024) return qs(decimalText(megabytes / 1024, 1)) + QStringLiteral(" GB");
     return QString::number(static_cast<qint64>(megabytes)) + QStringLiteral(" MB");
 }
 

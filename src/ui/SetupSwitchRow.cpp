@@ -61,6 +61,7 @@ SetupSwitchRow::SetupSwitchRow(TessiroManager& host, QWidget* parent)
     line->addWidget(rings);
     limit_ = new QDoubleSpinBox(this);
     limit_->setFont(Theme::caption());
+    limit_->setLocale(numberLocale());
     limit_->setDecimals(1);
     limit_->setSingleStep(0.5);
     limit_->setRange(SlotTails::shortestLimit, SlotTails::longestLimit);

@@ -153,6 +153,9 @@ TEST_F(LoadStrip, tooltipsAndTitlesSpeakTheLanguageOfTheRun) {
     EXPECT_EQ(view->cpuValue()->parentWidget()->toolTip(),
               "Ile mocy procesora całego komputera zużywa program (bez wtyczek działających w "
               "osobnym procesie).");
+    monitor.start(48000);
+    monitor.ramBytes.set(1572864000);
+    EXPECT_EQ(view->ramValue()->text(), "1,5 GB");
 }
 
 TEST_F(LoadStrip, withoutCpuAndRamOnlyDspAndDropoutsShow) {

@@ -172,6 +172,11 @@ TEST(PluginWindow, slidersMapTheRangeLinearlyLogarithmicallyOrInIntegerSteps) {
     EXPECT_EQ(AutomaticEditor::sliderPosition(steps, 3.4f), 3);
     EXPECT_EQ(AutomaticEditor::sliderValue(steps, -7), -7.0f);
     EXPECT_EQ(AutomaticEditor::valueText(log, 440), "440.0 Hz");
+    EXPECT_EQ(AutomaticEditor::valueText(linear, -2.5f), "-2.50");
+    Lang::setPolishForTesting(true);
+    EXPECT_EQ(AutomaticEditor::valueText(log, 440), "440,0 Hz");
+    EXPECT_EQ(AutomaticEditor::valueText(linear, -2.5f), "-2,50");
+    Lang::setPolishForTesting(false);
 }
 
 TEST(PluginWindow, anInstanceWithoutAnEditorShowsAnEmptyAutomaticEditor) {

@@ -47,3 +47,15 @@ TEST_F(SetupSwitchRowTest, programChangeAndTheTailLimitAreChosenHereAndKeptAsPre
     EXPECT_DOUBLE_EQ(again.tailLimit()->value(), 2.5);
     view().setups()->grab().save("setup-switch-row.png");
 }
+
+TEST_F(SetupSwitchRowTest, theTailLimitIsWrittenAndReadAsTheLanguageWritesNumbers) {
+    for (bool polish : {false, true}) {
+        Lang::setPolishForTesting(polish);
+        show();
+        QDoubleSpinBox& limit = *view().setups()->switchRow()->tailLimit();
+        EXPECT_EQ(limit.text(), polish ? "4,0 s" : "4.0 s");
+        EXPECT_DOUBLE_EQ(limit.valueFromText(polish ? "2,5 s" : "2.5 s"), 2.5);
+        if (polish) view().setups()->grab().save("setup-switch-row-pl.png");
+    }
+    Lang::setPolishForTesting(false);
+}

@@ -226,6 +226,10 @@ void JackAudioSystem::setConfigurationChangeHandler(std::function<void()> handle
     configurationChanged_ = std::move(handler);
 }
 
+std::uint64_t JackAudioSystem::connectionGeneration() {
+    return backend_.currentClient() ? backend_.generation() : 0;
+}
+
 void JackAudioSystem::setOverloadHandler(std::function<void()> handler) {
     backend_.setOverloadHandler(std::move(handler));
 }

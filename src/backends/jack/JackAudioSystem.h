@@ -36,6 +36,8 @@ public:
     std::string stop() override;
 
     void setConfigurationChangeHandler(std::function<void()> handler) override;
+    // The open client's generation; 0 while there is none.
+    std::uint64_t connectionGeneration() override;
     void setOverloadHandler(std::function<void()> handler) override;
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override;
     bool setRenderObserver(RenderObserver* observer) override;

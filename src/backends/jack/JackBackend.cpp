@@ -36,7 +36,7 @@ JackBackend::~JackBackend() {
 
 jack_client_t* JackBackend::client() {
     if (!client_ && !abandoning_) {
-        bool reopening = generation_ > 0;
+        bool reopening = generation() > 0;
         // A new server brings a new MIDI setup.
         if (open() && reopening) postMidiSetupChanged();
     }
@@ -73,6 +73,8 @@ bool JackBackend::open() {
     bufferSize_.store(jack_get_buffer_size(client));
     sampleRate_.store(jack_get_sample_rate(client));
     process_.attach(client, left, right);
+    // Before any callback can run: its notifications name the client they came from.
+    generation_.fetch_add(1, std::memory_order_release);
     callbackClient_.store(client, std::memory_order_release);
     installCallbacks();
     if (jack_activate(client) != 0) {
@@ -81,7 +83,6 @@ bool JackBackend::open() {
         return false;
     }
     openStatus_ = 0;
-    ++generation_;
     return true;
 }
 
@@ -194,6 +195,19 @@ void JackBackend::postToMain(std::function<void(JackBackend&)> work) {
     });
 }
 
+void JackBackend::postForThisClient(std::function<void(JackBackend&)> work) {
+    postToMain([generation = generation_.load(std::memory_order_acquire),
+                work = std::move(work)](JackBackend& backend) {
+        if (backend.client_ && backend.generation() == generation) work(backend);
+    });
+}
+
+void JackBackend::postConfigurationChanged() {
+    postForThisClient([](JackBackend& backend) {
+        if (backend.configurationChanged_) backend.configurationChanged_();
+    });
+}
+
 void JackBackend::postMidiSetupChanged() {
     if (midiRefreshPending_.exchange(true)) return;
     postToMain([](JackBackend& backend) {
@@ -203,7 +217,6 @@ void JackBackend::postMidiSetupChanged() {
 }
 
 void JackBackend::handleShutdown() {
-    if (!client_) return;
     close();
     openStatus_ = int(JackServerError);
     if (configurationChanged_) configurationChanged_();
@@ -214,7 +227,7 @@ void JackBackend::handleShutdown() {
 void JackBackend::onShutdown(void* self) {
     auto* backend = static_cast<JackBackend*>(self);
     if (backend->shutdownSeen_.exchange(true)) return;
-    backend->postToMain([](JackBackend& b) { b.handleShutdown(); });
+    backend->postForThisClient([](JackBackend& b) { b.handleShutdown(); });
 }
 
 void JackBackend::onInfoShutdown(jack_status_t, const char*, void* self) {
@@ -224,21 +237,13 @@ void JackBackend::onInfoShutdown(jack_status_t, const char*, void* self) {
 int JackBackend::onBufferSize(jack_nframes_t frames, void* self) {
     auto* backend = static_cast<JackBackend*>(self);
     // JACK also reports the unchanged size on activation.
-    if (backend->bufferSize_.exchange(frames) != frames) {
-        backend->postToMain([](JackBackend& b) {
-            if (b.configurationChanged_) b.configurationChanged_();
-        });
-    }
+    if (backend->bufferSize_.exchange(frames) != frames) backend->postConfigurationChanged();
     return 0;
 }
 
 int JackBackend::onSampleRate(jack_nframes_t rate, void* self) {
     auto* backend = static_cast<JackBackend*>(self);
-    if (backend->sampleRate_.exchange(rate) != rate) {
-        backend->postToMain([](JackBackend& b) {
-            if (b.configurationChanged_) b.configurationChanged_();
-        });
-    }
+    if (backend->sampleRate_.exchange(rate) != rate) backend->postConfigurationChanged();
     return 0;
 }
 

@@ -39,7 +39,7 @@ public:
     // Why the last open failed: JackStatus bits (never 0 after a failure).
     int openStatus() const { return openStatus_; }
     // Counts the clients opened so far; ports and connections belong to one generation.
-    std::uint64_t generation() const { return generation_; }
+    std::uint64_t generation() const { return generation_.load(std::memory_order_relaxed); }
     // The name the server gave Tessiro's client ("Tessiro", or "Tessiro-01" beside another).
     const std::string& clientName() const { return clientName_; }
     bool isOwnPort(std::string_view fullName) const;
@@ -74,6 +74,10 @@ private:
     void close();
     void installCallbacks();
     void postToMain(std::function<void(JackBackend&)> work);
+    // Notification threads: work for the client whose callback this is, dropped once that
+    // client is closed (a closed client's news says nothing of the next one).
+    void postForThisClient(std::function<void(JackBackend&)> work);
+    void postConfigurationChanged();
     void postMidiSetupChanged();
     void handleShutdown();
 
@@ -101,7 +105,9 @@ private:
     std::string clientName_;
     jack_port_t* master_[2] = {nullptr, nullptr};
     int openStatus_ = 0;
-    std::uint64_t generation_ = 0;
+    // Stored (release) before the callbacks of its client are installed; written on the main
+    // thread only.
+    std::atomic<std::uint64_t> generation_{0};
     JackProcess process_;
 
     std::atomic<bool> shutdownSeen_{false};

@@ -227,6 +227,15 @@ void SimAudioSystem::triggerConfigurationChange() {
     if (configurationChanged_) configurationChanged_();
 }
 
+void SimAudioSystem::dropConnection() {
+    {
+        std::lock_guard guard(streamMutex_);
+        callback_ = nullptr;
+    }
+    ++connection_;
+    triggerConfigurationChange();
+}
+
 bool SimAudioSystem::setRenderObserver(RenderObserver* observer) {
     std::lock_guard guard(streamMutex_);
     if (refusesRenderObserver && observer) return false;

@@ -86,6 +86,9 @@ public:
     // alone (or make it take a while on the clock).
     std::function<void(bool entering)> aroundRender;
     void triggerConfigurationChange();
+    // The server drops the connection the stream runs on and answers a new one at once: the
+    // callback is no longer called, and the configuration-change handler is told.
+    void dropConnection();
     void triggerOverload();
 
     // AudioSystem.
@@ -111,6 +114,7 @@ public:
         overloaded_ = std::move(handler);
     }
     bool setRenderObserver(RenderObserver* observer) override;
+    std::uint64_t connectionGeneration() override { return connection_; }
     std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
                                            int& status) override;
 
@@ -134,6 +138,7 @@ private:
     std::function<void()> configurationChanged_;
     std::function<void()> overloaded_;
     std::function<void(const MidiInputEvent&)> stoppedMidi_;
+    std::uint64_t connection_ = 1;
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap
     RenderCallback* callback_ = nullptr;

@@ -20,20 +20,15 @@ protected:
 
     void SetUp() override {
         HostJackFixture::SetUp();
-        speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+        speakers = makeSpeakers();
         keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-        prefs.setString("outputUID", speakers->name());
     }
 
     void startWith(const char* secondUri) {
-        auto& h = make();
-        h.slot(0).setPluginID(idOfUri(ePianoUri));
-        h.slot(0).setChannel(1);
-        h.slot(1).setPluginID(idOfUri(secondUri));
-        h.slot(1).setChannel(2);
-        ASSERT_TRUE(startAndLoad(20));
-        ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-        settleMidiSetup(*speakers);
+        make();
+        usePlugin(0, ePianoUri, 1);
+        usePlugin(1, secondUri, 2);
+        ASSERT_TRUE(startPlaying(*keys, *speakers, 20));
     }
 
     BridgeInstance* bridge() { return dynamic_cast<BridgeInstance*>(host->slot(1).unit().get()); }

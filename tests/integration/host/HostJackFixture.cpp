@@ -75,6 +75,12 @@ std::unique_ptr<JackTestClient> HostJackFixture::makeKeyboard(const std::string&
     return keys;
 }
 
+std::unique_ptr<JackTestClient> HostJackFixture::makeSpeakers() {
+    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    prefs.setString("outputUID", speakers->name());
+    return speakers;
+}
+
 bool HostJackFixture::listsSource(std::int32_t uid) const {
     const auto& sources = host->midiSources.get();
     return std::any_of(sources.begin(), sources.end(),
@@ -112,6 +118,11 @@ void HostJackFixture::useSine(int slot, std::optional<std::int32_t> source, doub
     s.setSavedState(PlistDictionary{{"level", SineInstrument::defaultLevel}, {"tuning", cents}});
 }
 
+void HostJackFixture::usePlugin(int slot, const char* uri, std::int64_t channel) {
+    host->slot(slot).setPluginID(idOfUri(uri));
+    host->slot(slot).setChannel(channel);
+}
+
 SineInstrument* HostJackFixture::sineIn(int slot) {
     return dynamic_cast<SineInstrument*>(host->slot(slot).unit().get());
 }
@@ -133,6 +144,17 @@ bool HostJackFixture::startAndLoad(double timeoutSeconds) {
             ADD_FAILURE() << "slot " << s->id + 1 << ": " << s->status.get().text;
     }
     return false;
+}
+
+bool HostJackFixture::startPlaying(const JackTestClient& keys, JackTestClient& speakers,
+                                   double timeoutSeconds) {
+    if (!startAndLoad(timeoutSeconds)) return false;
+    if (!loop().waitUntil([&] { return connectedToTessiro(keys, "out"); })) {
+        ADD_FAILURE() << keys.name() << " never reached Tessiro";
+        return false;
+    }
+    settleMidiSetup(speakers);
+    return true;
 }
 
 void HostJackFixture::waitForCycles(JackTestClient& device, int cycles) {

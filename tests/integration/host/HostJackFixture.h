@@ -50,6 +50,8 @@ protected:
                                                int capture = 0);
     // A keyboard under exactly this client name, with one MIDI output "out".
     std::unique_ptr<JackTestClient> makeKeyboard(const std::string& name);
+    // A stereo device under a unique name "speakers…", chosen as the output of the next host.
+    std::unique_ptr<JackTestClient> makeSpeakers();
     static std::int32_t sourceUID(const std::string& clientName) {
         return JackMidiSystem::uniqueIDForPort(clientName + ":out");
     }
@@ -64,9 +66,15 @@ protected:
     // absent), tuned by `cents` through its saved sound.
     void useSine(int slot, std::optional<std::int32_t> source, double cents);
     SineInstrument* sineIn(int slot);
+    // Puts the plug-in with this URI into a slot, played on this channel (0 Omni).
+    void usePlugin(int slot, const char* uri, std::int64_t channel);
 
     // Starts the host and waits until every slot with an instrument runs it.
     bool startAndLoad(double timeoutSeconds = 10);
+    // The same, then waits until the keyboard reaches Tessiro over a settled MIDI setup, as the
+    // speakers hear it.
+    bool startPlaying(const JackTestClient& keys, JackTestClient& speakers,
+                      double timeoutSeconds = 10);
     // New connections take a cycle or two to reach the server's graph: lets a few cycles pass.
     void waitForCycles(JackTestClient& device, int cycles = 4);
     // Records the device's first playback channel (or `channel`) anew for a while, without an

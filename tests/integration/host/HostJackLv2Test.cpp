@@ -158,15 +158,11 @@ protected:
 } // namespace
 
 TEST_F(HostJackLv2, mdaEPianoPlaysInTuneFromAKeyboardAndDecaysAfterTheNoteOff) {
-    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    auto speakers = makeSpeakers();
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-    prefs.setString("outputUID", speakers->name());
-    auto& h = make();
-    h.slot(0).setPluginID(idOfUri(ePianoUri));
-    h.slot(0).setChannel(0);
-    ASSERT_TRUE(startAndLoad());
-    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-    settleMidiSetup(*speakers);
+    make();
+    usePlugin(0, ePianoUri, 0);
+    ASSERT_TRUE(startPlaying(*keys, *speakers));
 
     // A3, sent again should a busy machine lose it.
     std::vector<float> sound;

@@ -43,17 +43,12 @@ protected:
 } // namespace
 
 TEST_F(HostJackPanic, onePanicSilencesSustainedNotesOnMdaEPianoAndTheTestSynthWithin100ms) {
-    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    auto speakers = makeSpeakers();
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-    prefs.setString("outputUID", speakers->name());
     auto& h = make();
-    h.slot(0).setPluginID(idOfUri(ePianoUri));
-    h.slot(0).setChannel(0);
-    h.slot(1).setPluginID(idOfUri(testSynthUri));
-    h.slot(1).setChannel(0);
-    ASSERT_TRUE(startAndLoad());
-    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-    settleMidiSetup(*speakers);
+    usePlugin(0, ePianoUri, 0);
+    usePlugin(1, testSynthUri, 0);
+    ASSERT_TRUE(startPlaying(*keys, *speakers));
 
     chordOnThePedal(*keys);
     auto before = listen(*speakers, 0.3);
@@ -68,15 +63,11 @@ TEST_F(HostJackPanic, onePanicSilencesSustainedNotesOnMdaEPianoAndTheTestSynthWi
 }
 
 TEST_F(HostJackPanic, aSecondPanicSilencesAPluginThatIgnoresTheMessagesAndKeepsItsSettings) {
-    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    auto speakers = makeSpeakers();
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-    prefs.setString("outputUID", speakers->name());
     auto& h = make();
-    h.slot(0).setPluginID(idOfUri(testSynthUri));
-    h.slot(0).setChannel(0);
-    ASSERT_TRUE(startAndLoad());
-    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-    settleMidiSetup(*speakers);
+    usePlugin(0, testSynthUri, 0);
+    ASSERT_TRUE(startPlaying(*keys, *speakers));
     Lv2Instance* synth = lv2In(0);
     ASSERT_TRUE(synth);
     ASSERT_TRUE(synth->setControlValue("stuck", 1));
@@ -103,15 +94,11 @@ TEST_F(HostJackPanic, aSecondPanicSilencesAPluginThatIgnoresTheMessagesAndKeepsI
 }
 
 TEST_F(HostJackPanic, aLearnedControllerSetsSlotOnesLevelAtTheOutputAndSurvivesRelaunch) {
-    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    auto speakers = makeSpeakers();
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-    prefs.setString("outputUID", speakers->name());
     auto& h = make();
-    h.slot(0).setPluginID(idOfUri(testSynthUri));
-    h.slot(0).setChannel(0);
-    ASSERT_TRUE(startAndLoad());
-    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-    settleMidiSetup(*speakers);
+    usePlugin(0, testSynthUri, 0);
+    ASSERT_TRUE(startPlaying(*keys, *speakers));
 
     const ControlTargetRef level1{ControlTarget::slotLevel, 0};
     h.midiLearn().startLearning(level1);

@@ -60,18 +60,15 @@ TEST_F(HostJackReady, aReadySetupSoundsWithinTwoCyclesOfTheClickAndBelowOneInsta
         SCOPED_TRACE(uri);
         for (bool ready : {true, false}) {
             SCOPED_TRACE(ready ? "ready" : "budget below one instance");
-            auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+            auto speakers = makeSpeakers();
             auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-            prefs.setString("outputUID", speakers->name());
             prefs.setInt("buffer", int(cycleFrames));
             prefs.setInt(ReadySetups::budgetKey, ready ? std::int64_t(1) << 30 : 1);
             auto& h = make();
             writeSetups(uri);
             h.setupNames.set(loadSetupNames(dir.path()));
             h.clickSetup(0);
-            ASSERT_TRUE(startAndLoad());
-            ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-            settleMidiSetup(*speakers);
+            ASSERT_TRUE(startPlaying(*keys, *speakers));
 
             if (ready) {
                 ASSERT_TRUE(loop().waitUntil(

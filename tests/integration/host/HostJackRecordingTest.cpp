@@ -54,17 +54,12 @@ std::string shellQuoted(const std::filesystem::path& path) {
 } // namespace
 
 TEST_F(HostJackRecording, aSessionOfTwoLv2InstrumentsIsReadableByOtherPrograms) {
-    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    auto speakers = makeSpeakers();
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-    prefs.setString("outputUID", speakers->name());
     auto& h = make();
-    h.slot(0).setPluginID(idOfUri(testSynthUri));
-    h.slot(0).setChannel(0);
-    h.slot(1).setPluginID(idOfUri(ePianoUri));
-    h.slot(1).setChannel(0);
-    ASSERT_TRUE(startAndLoad());
-    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-    settleMidiSetup(*speakers);
+    usePlugin(0, testSynthUri, 0);
+    usePlugin(1, ePianoUri, 0);
+    ASSERT_TRUE(startPlaying(*keys, *speakers));
 
     auto session = recordANote(*keys);
     std::vector<std::filesystem::path> wavs, mids;

@@ -59,14 +59,11 @@ protected:
     // one's level at `secondLevel`); then the note is held on slot 2 while they are switched.
     // Returns the quietest window of each switch judged (one with an xrun is not judged).
     std::vector<double> holdWhileSwitching(float secondLevel) {
-        auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+        auto speakers = makeSpeakers();
         auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-        prefs.setString("outputUID", speakers->name());
         auto& h = make();
-        h.slot(0).setPluginID(idOfUri(ePianoUri));
-        h.slot(0).setChannel(2);
-        h.slot(1).setPluginID(idOfUri(testSynthUri));
-        h.slot(1).setChannel(1);
+        usePlugin(0, ePianoUri, 2);
+        usePlugin(1, testSynthUri, 1);
         if (!startAndLoad()) return {};
         saveInto(0, "Fast");
         h.slot(0).setPluginID(idOfUri(slowLoaderUri));
@@ -102,10 +99,10 @@ TEST_F(HostJackSwitch, aHeldNoteOnAKeptSlotNeverDropsWhileTheOtherSlotReloads) {
     if (judged.size() < std::size_t(switches / 4)) GTEST_SKIP() << "xruns in nearly every switch";
     for (std::size_t i = 0; i < judged.size(); ++i)
         EXPECT_GE(judged[i], 0.1) << "switch " << i;
-    EXPECT_TRUE(
-        std::none_of(diagnosticLines().begin(), diagnosticLines().end(), [](const std::string& l) {
-            return l.find("pominięte cykle") != std::string::npos;
-        }));
+    const auto lines = diagnosticLines(); // a copy: both iterators must be of one vector
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("pominięte cykle") != std::string::npos;
+    }));
 }
 
 TEST_F(HostJackSwitch, aHeldNoteOnAKeptSlotWithAChangedSmallStateNeverDrops) {

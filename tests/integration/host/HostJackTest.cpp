@@ -170,14 +170,11 @@ TEST_F(HostJack,
 }
 
 TEST_F(HostJack, aNoteIsRenderedInTheCycleItArrivesInAtItsOwnFrame) {
-    auto speakers = makeDevice(JackTestClient::uniqueName("speakers"), 2);
+    auto speakers = makeSpeakers();
     auto keys = makeKeyboard(JackTestClient::uniqueName("keys"));
-    prefs.setString("outputUID", speakers->name());
     make();
     useSine(0, std::nullopt, 0);
-    ASSERT_TRUE(startAndLoad());
-    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
-    settleMidiSetup(*speakers);
+    ASSERT_TRUE(startPlaying(*keys, *speakers));
     SineInstrument* instrument = sineIn(0);
     ASSERT_TRUE(instrument);
 

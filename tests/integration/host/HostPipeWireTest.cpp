@@ -54,17 +54,15 @@ protected:
     }
 
     // The host takes configuration changes in its first 1.5 s of running for echoes of the
-    // start. PipeWire 0.3.65's libjack may shut a client down when a peer's port it was linked
-    // to goes (as the MIDI settling's keyboard does): within that time the host would not
-    // restart for it.
+    // start: a change meant as a real one waits until they have passed.
     void letTheStartPass() {
         const double started = clock.uptime();
         loop().waitUntil([&] { return clock.uptime() - started > 1.6; });
     }
 
-    // A4 from the keyboard as the sink plays it.
+    // A4 from the keyboard as the sink plays it. (PipeWire 0.3.65's libjack may shut Tessiro's
+    // client down when the settling's keyboard goes; the host then restarts on a new one.)
     std::vector<float> playA4(JackTestClient& keys, JackTestClient& listener) {
-        letTheStartPass();
         settleMidiSetup(listener);
         EXPECT_TRUE(deliver(keys, {0x90, 69, 100}, 0));
         auto heard = listen(listener, 0.15);
@@ -162,6 +160,25 @@ TEST_F(PipeWireHost, aMidiSourceAppearsAndDisappears) {
     EXPECT_NE(listed->name.find(name), std::string::npos) << listed->name;
     keys.reset();
     EXPECT_TRUE(loop().waitUntil([&] { return !listsSource(sourceUID(name)); }));
+}
+
+TEST_F(PipeWireHost, aKeyboardGoingRightAfterStartLeavesTheHostPlaying) {
+    // PipeWire 0.3.65's libjack may shut Tessiro's client down when the linked keyboard goes,
+    // and the server answers a new client at once: within the start's first 1.5 s too.
+    const std::string keysName = JackTestClient::uniqueName("keys");
+    auto keys = makeKeyboard(keysName);
+    auto listener = listenAtTheSink();
+    auto& h = make();
+    ASSERT_TRUE(startOnTheSink(*keys));
+    ASSERT_TRUE(loop().waitUntil([&] { return connectedToTessiro(*keys, "out"); }));
+    keys.reset();
+    ASSERT_TRUE(loop().waitUntil([&] { return !listsSource(sourceUID(keysName)); }));
+
+    keys = makeKeyboard(keysName);
+    ASSERT_TRUE(loop().waitUntil(
+        [&] { return listsSource(sourceUID(keysName)) && connectedToTessiro(*keys, "out"); }));
+    EXPECT_NEAR(toneIn(playA4(*keys, *listener), a4), toneAmplitude, toneTolerance);
+    EXPECT_TRUE(h.isRunning.get());
 }
 
 TEST_F(PipeWireHost, aStoppedPipeWireIsReportedAndStartPlaysOnceItIsBack) {

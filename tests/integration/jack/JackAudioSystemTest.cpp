@@ -398,9 +398,12 @@ TEST_F(JackPrivateServer, survivesTheServerShuttingDownAndUsesTheNextOne) {
     std::string error;
     ASSERT_TRUE(rig->audio.start(sine, error)) << error;
     ASSERT_TRUE(rig->loop.waitUntil([&] { return sine.cycles.load() > 2; }));
+    const std::uint64_t first = rig->audio.connectionGeneration();
+    EXPECT_NE(first, 0u);
 
     server.stop();
     EXPECT_TRUE(rig->loop.waitUntil([&] { return changes > 0 && !rig->backend.currentClient(); }));
+    EXPECT_EQ(rig->audio.connectionGeneration(), 0u);
     rig->audio.stop();
     std::vector<AudioDeviceDescription> list;
     EXPECT_FALSE(rig->audio.devices(list));
@@ -416,6 +419,8 @@ TEST_F(JackPrivateServer, survivesTheServerShuttingDownAndUsesTheNextOne) {
     int before = sine.cycles.load();
     ASSERT_TRUE(rig->audio.start(sine, error)) << error;
     EXPECT_TRUE(rig->loop.waitUntil([&] { return sine.cycles.load() > before + 2; }));
+    EXPECT_NE(rig->audio.connectionGeneration(), 0u);
+    EXPECT_NE(rig->audio.connectionGeneration(), first);
     rig->audio.stop();
 }
 

@@ -143,7 +143,7 @@ TEST_F(EngineLifecycleTest,
     EXPECT_EQ(prefs.integer("buffer"), 64);
 
     Lang::setPolishForTesting(true);
-    EXPECT_EQ(h.latencyText(), "≈ 2.7 ms przy 48.0 kHz (urządzenie ustawiło 128)");
+    EXPECT_EQ(h.latencyText(), "≈ 2,7 ms przy 48,0 kHz (urządzenie ustawiło 128)");
     Lang::setPolishForTesting(false);
 }
 
@@ -170,6 +170,32 @@ TEST_F(EngineLifecycleTest, aBufferSizeTheServerAppliesLateStillReachesTheLatenc
     EXPECT_EQ(shown, "≈ 5.3 ms at 48.0 kHz");
     loop.advance(2.0);
     EXPECT_EQ(audio.startCalls, 1);
+}
+
+TEST_F(EngineLifecycleTest,
+       aConnectionDroppedRightAfterStartIsNoEchoAndTheEngineRestartsOnTheNewOne) {
+    // PipeWire drops Tessiro's client when a linked keyboard goes away, and answers a new
+    // client at once: within the start's echo window.
+    midi.scriptedSources = {{{31, std::string("Keys")}, 0}};
+    auto& h = make();
+    h.slot(0).setPluginID(idOf(piano));
+    startAndLoad();
+    loop.advance(0.4);
+    midi.scriptedSources.clear();
+    midi.triggerSetupChange();
+    audio.dropConnection();
+    loop.advance(0.6);
+    EXPECT_EQ(audio.startCalls, 2);
+    EXPECT_TRUE(logged("Zmiana konfiguracji audio – restart"));
+    loop.runPending();
+    ASSERT_TRUE(h.isRunning.get());
+    ASSERT_TRUE(audio.isStarted());
+    EXPECT_GT(playA4(), 0.05f);
+
+    // Changes on the new connection right after its start are its echo again.
+    audio.triggerConfigurationChange();
+    loop.advance(2.0);
+    EXPECT_EQ(audio.startCalls, 2);
 }
 
 TEST_F(EngineLifecycleTest, withoutAServerNoBufferSizeIsRequestedNorARefusalLogged) {
