@@ -2,7 +2,8 @@
 # Tessiro beside eight jalv processes, each set playing eight mda ePiano instances from the same
 # chord stream on one private dummy JACK server, at 64 and 256 frames. Prints the CPU seconds
 # per second of each thread (from /proc/PID/task/*/stat) over the same window, and the engine's
-# own instructions per cycle (callgrind, eight slots, the instruments left out).
+# own instructions per cycle (callgrind, eight slots, the instruments left out), then those of
+# the whole process under callgrind on the server (bench/process-callgrind.sh, libjack included).
 #   bench/install-bench-deps.sh            once: jalv and valgrind
 #   scripts/build.sh release               Tessiro and the benchmarks
 #   bench/peer-cpu.sh [BUILD_DIR]          WINDOW=seconds (20), FRAMES="64 256", CALLGRIND=0 skips it
@@ -124,6 +125,11 @@ if [ "${CALLGRIND:-1}" != 0 ]; then
             --benchmark_min_time=0.05 >/dev/null 2>&1
         python3 "$root/bench/callgrind_per_call.py" "$work/cg.$frames" 'tessiro::AudioEngine::render(' |
             sed "s/^/== callgrind, engine render, 8 slots, $frames frames: /" | tee -a "$work/results"
+    done
+fi
+if [ "${CALLGRIND:-1}" != 0 ]; then
+    for frames in $frames_list; do
+        FRAMES=$frames "$root/bench/process-callgrind.sh" "$build" | tee -a "$work/results"
     done
 fi
 cp "$work/results" "${RESULTS:-/dev/null}" 2>/dev/null || true

@@ -318,6 +318,22 @@ void Lv2Instance::receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
 }
 
 void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexcept {
+    renderPieces(frames, left, right);
+}
+
+Lv2Instance::RenderedBlock Lv2Instance::renderInPlace(std::uint32_t frames, float* left,
+                                                      float* right) noexcept {
+    RenderedBlock block{};
+    if (frames > pieceFrames_.load(std::memory_order_acquire) ||
+        !outputMix_.direct(audioOutputs_, block.left, block.right)) {
+        renderPieces(frames, left, right);
+        return {left, right};
+    }
+    renderPieces(frames, nullptr, nullptr);
+    return block;
+}
+
+void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) noexcept {
     Lv2Worker::RenderScope scope;
     applyControlChanges();
     transport_->beginRender(frames);
@@ -368,7 +384,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
     for (std::size_t k = 0; k < outputControls_.size(); ++k)
         outputMirror_[k].store(portValues_[outputControls_[k].index], std::memory_order_relaxed);
 
-    outputMix_.mix(audioOutputs_, offset, frames, left, right);
+    if (left) outputMix_.mix(audioOutputs_, offset, frames, left, right);
 }
 
 const void* Lv2Instance::portValue(const char* symbol, void* handle, uint32_t* size,

@@ -74,6 +74,9 @@ public:
                      std::size_t length) noexcept override;
     // Render thread: never blocks or allocates.
     void render(std::uint32_t frames, float* left, float* right) noexcept override;
+    // Render thread: never blocks or allocates. The plug-in's own output buffers where its
+    // two sides are one output each and the block fits in one run.
+    RenderedBlock renderInPlace(std::uint32_t frames, float* left, float* right) noexcept override;
 
     // Main thread: the input control ports, in port order, and their current values.
     const std::vector<ControlPort>& controlPorts() const { return controls_; }
@@ -127,6 +130,8 @@ private:
     // Render thread: never blocks or allocates.
     void notifyOutputControls() noexcept;
     // Render thread: never blocks or allocates.
+    // `left` null: the outputs stay in the plug-in's buffers.
+    void renderPieces(std::uint32_t frames, float* left, float* right) noexcept;
     void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
     const ControlPort* findControl(std::string_view symbol) const;
