@@ -9,6 +9,10 @@
 #   bench/peer-cpu.sh [BUILD_DIR]          WINDOW=seconds (20), FRAMES="64 256", CALLGRIND=0 skips it
 # Tessiro runs --headless unless TESSIRO_WINDOW=1: then its window opens on $DISPLAY (or
 # offscreen) and the script waits for Start to be pressed, as the window never starts by itself.
+# With TESSIRO_WINDOW=1 under tests/atspi/run-atspi.sh the script presses Start itself (over the
+# accessibility bus, as a screen reader would), measures, presses Stop and measures the stopped
+# window as well:
+#   TESSIRO_WINDOW=1 tests/atspi/run-atspi.sh bench/peer-cpu.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -56,6 +60,17 @@ report() {
         sort -k3 -r -n
 }
 
+# Presses a button of Tessiro's window by its accessible name, once the window answers.
+probe=${TESSIRO_ATSPI_PROBE:-}
+press() {
+    for _ in $(seq 1 120); do
+        "$probe" do tessiro "$1" Press >/dev/null 2>&1 && return 0
+        sleep 0.5
+    done
+    echo "could not press $1 in Tessiro's window" >&2
+    return 1
+}
+
 measure() {
     local label=$1
     shift
@@ -81,13 +96,19 @@ for frames in $frames_list; do
     rm -rf "$work/config" "$work/data" && mkdir -p "$work/data/Tessiro" "$HOME"
     "$build/bench/bench_peer_cpu_helper" setup "$work/data/Tessiro" "$uri" "$maker" >/dev/null
     mode=--headless
-    [ "${TESSIRO_WINDOW:-0}" = 1 ] && mode= && echo "press Start in Tessiro's window" >&2
+    [ "${TESSIRO_WINDOW:-0}" = 1 ] && mode=
+    [ -z "$mode" ] && [ -z "$probe" ] && echo "press Start in Tessiro's window" >&2
     "$build/src/tessiro" $mode --setup 1 >"$work/tessiro.log" 2>&1 &
     tessiro=$!
     pids+=($tessiro)
+    [ -z "$mode" ] && [ -n "$probe" ] && press Start
     for _ in $(seq 1 3000); do grep -q "^Slot 8: " "$work/tessiro.log" && break; sleep 0.1; done
     grep -q "^Slot 8: " "$work/tessiro.log" || { cat "$work/tessiro.log" >&2; exit 1; }
     measure "Tessiro ${mode:-with its window}, 8 x mda ePiano, $frames frames" "$tessiro"
+    if [ -z "$mode" ] && [ -n "$probe" ]; then
+        press Stop
+        measure "Tessiro with its window, stopped, $frames frames" "$tessiro"
+    fi
     kill "$tessiro"
     wait "$tessiro" 2>/dev/null || true
 
