@@ -114,8 +114,10 @@ for frames in $frames_list; do
 
     # The peer: eight processes, each connected to the chord stream and the outputs.
     jalvs=()
+    # Their console waits on a pipe that stays open and silent (no process of its own to end).
+    rm -f "$work/console" && mkfifo "$work/console" && exec 7<>"$work/console"
     for k in 1 2 3 4 5 6 7 8; do
-        sleep infinity | jalv -n "peer-$k" -x "$uri" >"$work/jalv-$k.log" 2>&1 &
+        jalv -n "peer-$k" -x "$uri" <&7 >"$work/jalv-$k.log" 2>&1 &
         pids+=($!)
     done
     for _ in $(seq 1 100); do
