@@ -219,6 +219,7 @@ Lv2Instance::~Lv2Instance() {
     editor_.reset();
     worker_.stop();
     std::lock_guard lock(world_->mutex());
+    if (lastState_) lilv_state_free(lastState_);
     if (instance_) {
         if (active_) lilv_instance_deactivate(instance_);
         lilv_instance_free(instance_);
@@ -448,13 +449,21 @@ std::optional<PlistDictionary> Lv2Instance::fullState() {
         &Lv2Instance::portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
         features_->forState());
     if (!state) return std::nullopt;
+    if (lastState_ && lilv_state_equals(lastState_, state)) {
+        lilv_state_free(state);
+        return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
+    }
     char* serialised = lilv_state_to_string(world_->world(), urids.mapFeature(),
                                             urids.unmapFeature(), state, stateSubject, nullptr);
-    lilv_state_free(state);
-    if (!serialised) return std::nullopt;
-    PlistDictionary result{{uriKey, uri_}, {stateKey, std::string(serialised)}};
+    if (!serialised) {
+        lilv_state_free(state);
+        return std::nullopt;
+    }
+    if (lastState_) lilv_state_free(lastState_);
+    lastState_ = state;
+    lastStateText_ = serialised;
     lilv_free(serialised);
-    return result;
+    return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
 }
 
 void Lv2Instance::setFullState(const PlistDictionary& dictionary) {

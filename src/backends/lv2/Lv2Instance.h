@@ -153,6 +153,10 @@ private:
     Lv2Worker worker_;
     std::unique_ptr<Lv2Features> features_;
     LilvInstance* instance_ = nullptr;
+    // The last full state taken and its text, under the world's lock: the autosave takes the
+    // state every second, and writing it out as text is most of that cost.
+    LilvState* lastState_ = nullptr;
+    std::string lastStateText_;
     bool active_ = false;
     bool safeRestore_ = false;
     std::uint64_t soundEdits_ = 0; // main thread
