@@ -102,10 +102,10 @@ TEST_F(HostJackSwitch, aHeldNoteOnAKeptSlotNeverDropsWhileTheOtherSlotReloads) {
     if (judged.size() < std::size_t(switches / 4)) GTEST_SKIP() << "xruns in nearly every switch";
     for (std::size_t i = 0; i < judged.size(); ++i)
         EXPECT_GE(judged[i], 0.1) << "switch " << i;
-    EXPECT_TRUE(
-        std::none_of(diagnosticLines().begin(), diagnosticLines().end(), [](const std::string& l) {
-            return l.find("pominięte cykle") != std::string::npos;
-        }));
+    const auto lines = diagnosticLines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("pominięte cykle") != std::string::npos;
+    }));
 }
 
 TEST_F(HostJackSwitch, aHeldNoteOnAKeptSlotWithAChangedSmallStateNeverDrops) {
