@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Instructions per cycle from a callgrind profile taken with --separate-threads=yes: the
 inclusive cost of the render function in the thread that ran it, divided by its calls, plus
-every instruction of the engine's tap thread over the same cycles.
+every instruction of the engine's tap thread over the same cycles; and the same without what
+the test instruments themselves do (their render), the engine's own share.
    callgrind_per_call.py PROFILE_PREFIX"""
 import glob
 import re
@@ -10,6 +11,7 @@ import sys
 
 RENDER = "tessiro::AudioEngine::render("
 TAP_LOOP = "tessiro::AudioEngine::Impl::tapLoop("
+INSTRUMENT = "tessiro::SimInstrument::render("
 
 
 def inclusive(path, name):
@@ -37,13 +39,14 @@ def calls(path, name):
     return total
 
 
-render = cycles = taps = 0
+render = cycles = taps = instruments = 0
 for path in glob.glob(sys.argv[1] + "*"):
     cost = inclusive(path, RENDER)
     if cost:
         render += cost
         cycles += calls(path, RENDER)
+        instruments += inclusive(path, INSTRUMENT)
     taps += inclusive(path, TAP_LOOP)
 cycles = max(cycles, 1)
-print(f"render {render // cycles} + tap thread {taps // cycles} instructions per cycle "
-      f"({cycles} cycles)")
+print(f"render {render // cycles} + tap thread {taps // cycles} instructions per cycle, "
+      f"{(render - instruments) // cycles} of them outside the instruments ({cycles} cycles)")

@@ -1,6 +1,7 @@
 // The engine's own cost of one 64-frame cycle with eight attached slots, as a fraction of the
-// cycle's period at 48 kHz. The instruments write a constant, so plug-in work is left out;
-// what remains is the plan, the router call, the gain stages, the taps, the sum and the master.
+// cycle's period at 48 kHz. The instruments write a constant, so plug-in work is all but left
+// out; what remains is the plan, the router call, the gain stages, the taps, the sum and the
+// master.
 // With "timed" 1 the load monitor's timing wraps each cycle, as the audio backend does; with
 // "taps" 0 no tap copies its blocks, as while nothing records; "frames" sets the cycle length.
 #include "EngineBench.h"
@@ -23,7 +24,10 @@ void engineCycle(benchmark::State& state) {
         [](const TapBlock& block) { benchmark::DoNotOptimize(block.channels[0][0]); });
     AudioEngine& engine = bench.engine();
     for (int slot = 0; slot < 8; ++slot) {
-        engine.attach(slot, std::make_shared<ConstantInstrument>(0.01f * float(slot + 1)));
+        // Read where it rendered, as a plug-in with one output per side is.
+        auto instrument = std::make_shared<ConstantInstrument>(0.01f * float(slot + 1));
+        instrument->setRendersInPlace();
+        engine.attach(slot, instrument);
         engine.setGainDb(slot, -3.f * float(slot)); // gain stages do real work
     }
     engine.setMasterVolume(0.8f);

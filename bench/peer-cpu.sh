@@ -2,12 +2,17 @@
 # Tessiro beside eight jalv processes, each set playing eight mda ePiano instances from the same
 # chord stream on one private dummy JACK server, at 64 and 256 frames. Prints the CPU seconds
 # per second of each thread (from /proc/PID/task/*/stat) over the same window, and the engine's
-# own instructions per cycle (callgrind, eight slots, the instruments left out).
+# own instructions per cycle (callgrind, eight slots, the instruments left out), then those of
+# the whole process under callgrind on the server (bench/process-callgrind.sh, libjack included).
 #   bench/install-bench-deps.sh            once: jalv and valgrind
 #   scripts/build.sh release               Tessiro and the benchmarks
 #   bench/peer-cpu.sh [BUILD_DIR]          WINDOW=seconds (20), FRAMES="64 256", CALLGRIND=0 skips it
 # Tessiro runs --headless unless TESSIRO_WINDOW=1: then its window opens on $DISPLAY (or
 # offscreen) and the script waits for Start to be pressed, as the window never starts by itself.
+# With TESSIRO_WINDOW=1 under tests/atspi/run-atspi.sh the script presses Start itself (over the
+# accessibility bus, as a screen reader would), measures, presses Stop and measures the stopped
+# window as well:
+#   TESSIRO_WINDOW=1 tests/atspi/run-atspi.sh bench/peer-cpu.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -55,6 +60,17 @@ report() {
         sort -k3 -r -n
 }
 
+# Presses a button of Tessiro's window by its accessible name, once the window answers.
+probe=${TESSIRO_ATSPI_PROBE:-}
+press() {
+    for _ in $(seq 1 120); do
+        "$probe" do tessiro "$1" Press >/dev/null 2>&1 && return 0
+        sleep 0.5
+    done
+    echo "could not press $1 in Tessiro's window" >&2
+    return 1
+}
+
 measure() {
     local label=$1
     shift
@@ -80,20 +96,28 @@ for frames in $frames_list; do
     rm -rf "$work/config" "$work/data" && mkdir -p "$work/data/Tessiro" "$HOME"
     "$build/bench/bench_peer_cpu_helper" setup "$work/data/Tessiro" "$uri" "$maker" >/dev/null
     mode=--headless
-    [ "${TESSIRO_WINDOW:-0}" = 1 ] && mode= && echo "press Start in Tessiro's window" >&2
+    [ "${TESSIRO_WINDOW:-0}" = 1 ] && mode=
+    [ -z "$mode" ] && [ -z "$probe" ] && echo "press Start in Tessiro's window" >&2
     "$build/src/tessiro" $mode --setup 1 >"$work/tessiro.log" 2>&1 &
     tessiro=$!
     pids+=($tessiro)
+    [ -z "$mode" ] && [ -n "$probe" ] && press Start
     for _ in $(seq 1 3000); do grep -q "^Slot 8: " "$work/tessiro.log" && break; sleep 0.1; done
     grep -q "^Slot 8: " "$work/tessiro.log" || { cat "$work/tessiro.log" >&2; exit 1; }
     measure "Tessiro ${mode:-with its window}, 8 x mda ePiano, $frames frames" "$tessiro"
+    if [ -z "$mode" ] && [ -n "$probe" ]; then
+        press Stop
+        measure "Tessiro with its window, stopped, $frames frames" "$tessiro"
+    fi
     kill "$tessiro"
     wait "$tessiro" 2>/dev/null || true
 
     # The peer: eight processes, each connected to the chord stream and the outputs.
     jalvs=()
+    # Their console waits on a pipe that stays open and silent (no process of its own to end).
+    rm -f "$work/console" && mkfifo "$work/console" && exec 7<>"$work/console"
     for k in 1 2 3 4 5 6 7 8; do
-        sleep infinity | jalv -n "peer-$k" -x "$uri" >"$work/jalv-$k.log" 2>&1 &
+        jalv -n "peer-$k" -x "$uri" <&7 >"$work/jalv-$k.log" 2>&1 &
         pids+=($!)
     done
     for _ in $(seq 1 100); do
@@ -124,6 +148,11 @@ if [ "${CALLGRIND:-1}" != 0 ]; then
             --benchmark_min_time=0.05 >/dev/null 2>&1
         python3 "$root/bench/callgrind_per_call.py" "$work/cg.$frames" 'tessiro::AudioEngine::render(' |
             sed "s/^/== callgrind, engine render, 8 slots, $frames frames: /" | tee -a "$work/results"
+    done
+fi
+if [ "${CALLGRIND:-1}" != 0 ]; then
+    for frames in $frames_list; do
+        FRAMES=$frames "$root/bench/process-callgrind.sh" "$build" | tee -a "$work/results"
     done
 fi
 cp "$work/results" "${RESULTS:-/dev/null}" 2>/dev/null || true

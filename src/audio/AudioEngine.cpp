@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <chrono>
 #include <memory>
@@ -54,13 +55,17 @@ struct AudioEngine::Impl {
 
     void renderBlock(const RenderPlan* current, const AudioCycle& cycle, std::uint32_t offset,
                      std::uint32_t frames) noexcept;
+    // Renders the slot's instrument and leaves in its state where the block is and the gain
+    // ramp it goes into the sum with (no block while paused).
     void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
                     bool paused) noexcept;
-    // Adds the slot's tails to its block (for its meter and taps) and to the sum.
+    // Adds the slot's tails to its kept block (for its meter and taps) and to the sum.
     void mixTails(const RenderPlan* current, SlotRenderState& state, std::size_t slot,
                   std::uint32_t frames) noexcept;
-    // Sums the slots of the plan that played this block again, leaving out any silenced since.
-    void resum(const RenderPlan* current, std::size_t upTo, std::uint32_t frames) noexcept;
+    // Raises the slot's meter; true, with the slot silenced, for NaN or infinity.
+    bool settlePeak(SlotRenderState& state, std::uint32_t peak, std::uint32_t frames) noexcept;
+    // Sums again what the slots put into it, leaving out any silenced since.
+    void resum(std::uint32_t frames) noexcept;
     void tapLoop();
     bool drainTaps();
     // Returns once a cycle under way has ended; false, with the line written, when it does not
@@ -447,8 +452,6 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
                           static_cast<std::uint64_t>(
                               offset / rate * hostTicksPerSecond.load(std::memory_order_acquire));
 
-    std::fill_n(sumLeft.begin(), frames, 0.f);
-    std::fill_n(sumRight.begin(), frames, 0.f);
     // Instruments in their own process start first and render on other cores meanwhile.
     std::array<bool, slotCount> paused{};
     for (std::size_t i = 0; i < slotCount; ++i) {
@@ -457,21 +460,72 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
         }
     }
-    tails.beginRender(*current, frames);
+    const std::uint32_t ringing = tails.beginRender(*current, frames);
+    const std::uint32_t kept = ringing | tapping;
+
+    // Slots at a steady gain whose block nothing else reads go into the sum together, in one
+    // pass; the others (a gain on its ramp, a block for tails or taps) one by one after them.
+    std::array<MixSource, slotCount> steady;
+    std::array<std::uint8_t, slotCount> steadySlot;
+    std::size_t steadyCount = 0;
+    std::uint32_t single = 0; // the slots mixed one by one, or silent with their block read
     for (std::size_t i = 0; i < slotCount; ++i) {
         SlotRenderState& state = *slots[i];
-        const RenderPlan::Slot& entry = current->slots[i];
-        const bool ringing = tails.ringsInto(*current, i);
-        if (!entry.source) {
+        state.heardLeft = state.heardRight = nullptr;
+        const std::uint32_t bit = 1u << i;
+        if (!current->slots[i].source) {
             state.playingAttachment = 0;
-            if (!ringing) continue;
+            single |= ringing & bit;
+            continue;
+        }
+        renderSlot(state, current->slots[i], frames, paused[i]);
+        if (state.heardLeft && !(kept & bit) && state.heardFrom == state.heardTo) {
+            steady[steadyCount] = {state.heardLeft, state.heardRight, state.heardTo};
+            steadySlot[steadyCount++] = std::uint8_t(i);
+        } else if (state.heardLeft || (kept & bit)) {
+            single |= bit;
+        }
+    }
+    std::array<std::uint32_t, slotCount> peaks;
+    mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
+                   peaks.data());
+    bool anyInvalid = false;
+    for (std::size_t k = 0; k < steadyCount; ++k)
+        anyInvalid |= settlePeak(*slots[steadySlot[k]], peaks[k], frames);
+    for (std::uint32_t rest = single; rest != 0; rest &= rest - 1) {
+        const auto i = std::size_t(std::countr_zero(rest));
+        SlotRenderState& state = *slots[i];
+        if (!state.heardLeft) {
+            // Silent this block (nothing attached, or the slot paused): tails or taps read it.
             std::fill_n(state.left.begin(), frames, 0.f);
             std::fill_n(state.right.begin(), frames, 0.f);
-        } else {
-            renderSlot(state, entry, frames, paused[i]);
-            if (state.invalidThisBlock) resum(current, i, frames);
+            state.heardLeft = state.left.data();
+            state.heardRight = state.right.data();
+            state.heardFrom = state.heardTo = 1;
+            continue;
         }
-        if (ringing) mixTails(current, state, i, frames);
+        std::uint32_t peak;
+        if (kept & (1u << i)) {
+            peak = mixSlotInto(sumLeft.data(), sumRight.data(), state.heardLeft, state.heardRight,
+                               state.left.data(), state.right.data(), frames, state.heardFrom,
+                               state.heardTo);
+            state.heardLeft = state.left.data();
+            state.heardRight = state.right.data();
+            state.heardFrom = state.heardTo = 1;
+        } else {
+            peak = mixSlotInto(sumLeft.data(), sumRight.data(), state.heardLeft, state.heardRight,
+                               frames, state.heardFrom, state.heardTo);
+        }
+        anyInvalid |= settlePeak(state, peak, frames);
+    }
+    if (anyInvalid) resum(frames);
+
+    // Tails and taps of the slots that have a block (an empty slot is tapped only while
+    // its tails ring).
+    for (std::uint32_t rest = kept & single; rest != 0; rest &= rest - 1) {
+        const auto i = std::size_t(std::countr_zero(rest));
+        SlotRenderState& state = *slots[i];
+        if (ringing & (1u << i)) mixTails(current, state, i, frames);
         if (tapping & (1u << i)) {
             state.tap.push(state.left.data(), state.right.data(), frames, sampleTime, hostTime);
             tappedThisCycle = true;
@@ -505,24 +559,37 @@ void AudioEngine::Impl::mixTails(const RenderPlan* current, SlotRenderState& sta
     tails.mixInto(*current, slot, tailLeft.data(), tailRight.data(), frames);
     addInto(sumLeft.data(), sumRight.data(), tailLeft.data(), tailRight.data(), frames);
     addInto(state.left.data(), state.right.data(), tailLeft.data(), tailRight.data(), frames);
-    // The meter shows what the slot sounds, its tail included: at unity gain the block stays as
-    // it is and only its peak is read (into the emptied tail buffers).
-    std::fill_n(tailLeft.begin(), frames, 0.f);
-    std::fill_n(tailRight.begin(), frames, 0.f);
-    raisePeak(state.peakBits, mixSlotInto(tailLeft.data(), tailRight.data(), state.left.data(),
-                                          state.right.data(), frames, 1.f, 1.f));
+    // The meter shows what the slot sounds, its tail included.
+    raisePeak(state.peakBits, peakOf(state.left.data(), state.right.data(), frames));
 }
 
 // Render thread: never blocks or allocates.
-void AudioEngine::Impl::resum(const RenderPlan* current, std::size_t upTo,
-                              std::uint32_t frames) noexcept {
+void AudioEngine::Impl::resum(std::uint32_t frames) noexcept {
     std::fill_n(sumLeft.begin(), frames, 0.f);
     std::fill_n(sumRight.begin(), frames, 0.f);
-    for (std::size_t i = 0; i < upTo; ++i) {
-        if (current->slots[i].source || tails.ringsInto(*current, i))
-            addInto(sumLeft.data(), sumRight.data(), slots[i]->left.data(), slots[i]->right.data(),
-                    frames);
+    for (const auto& state : slots) {
+        if (state->heardLeft)
+            mixSlotInto(sumLeft.data(), sumRight.data(), state->heardLeft, state->heardRight,
+                        frames, state->heardFrom, state->heardTo);
     }
+}
+
+// Render thread: never blocks or allocates.
+bool AudioEngine::Impl::settlePeak(SlotRenderState& state, std::uint32_t peak,
+                                   std::uint32_t frames) noexcept {
+    if (peak < nonFinitePeakBits) {
+        raisePeak(state.peakBits, peak);
+        return false;
+    }
+    // One broken plug-in must not silence or deafen the others: it alone is dropped (and the
+    // sum built again without it).
+    if (state.heardLeft == state.left.data()) {
+        std::fill_n(state.left.begin(), frames, 0.f);
+        std::fill_n(state.right.begin(), frames, 0.f);
+    }
+    state.heardLeft = state.heardRight = nullptr;
+    state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 // Render thread: never blocks or allocates.
@@ -539,11 +606,14 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
         state.appliedGain = current ? published.gain : 0.f;
     }
     // A gain meant for another attachment (the plan is a cycle behind or ahead) is not used.
-    float target = current ? published.gain : state.appliedGain;
+    state.heardFrom = state.appliedGain;
+    state.heardTo = current ? published.gain : state.appliedGain;
+    state.appliedGain = state.heardTo;
+    if (paused) return;
 
-    if (paused) {
-        std::fill_n(state.left.begin(), frames, 0.f);
-        std::fill_n(state.right.begin(), frames, 0.f);
+    PluginInstance::RenderedBlock block{state.left.data(), state.right.data()};
+    if (frames <= maximumFramesToRender) {
+        block = entry.source->renderInPlace(frames, state.left.data(), state.right.data());
     } else {
         for (std::uint32_t done = 0; done < frames;) {
             std::uint32_t n = std::min(maximumFramesToRender, frames - done);
@@ -551,20 +621,8 @@ void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slo
             done += n;
         }
     }
-    // Gain, sum and peak in one pass over the block while it is in cache.
-    std::uint32_t peak = mixSlotInto(sumLeft.data(), sumRight.data(), state.left.data(),
-                                     state.right.data(), frames, state.appliedGain, target);
-    state.appliedGain = target;
-    state.invalidThisBlock = peak >= nonFinitePeakBits;
-    if (state.invalidThisBlock) {
-        // One broken plug-in must not silence or deafen the others: it alone is dropped (and
-        // the sum built again without it).
-        std::fill_n(state.left.begin(), frames, 0.f);
-        std::fill_n(state.right.begin(), frames, 0.f);
-        state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    raisePeak(state.peakBits, peak);
+    state.heardLeft = block.left;
+    state.heardRight = block.right;
 }
 
 void AudioEngine::Impl::tapLoop() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace tessiro {
@@ -12,11 +13,33 @@ namespace tessiro {
 // (which sit above every finite pattern).
 inline constexpr std::uint32_t nonFinitePeakBits = 0x7F800000u;
 
-// Render thread: never blocks or allocates. Scales the stereo block in place by a gain moving
-// linearly from `from` to `to` (sample i gets from + (to - from) / frames * (i + 1)), adds it
-// into the sum, and returns its peak bits.
-std::uint32_t mixSlotInto(float* sumLeft, float* sumRight, float* left, float* right,
+// Render thread: never blocks or allocates. Adds the stereo block, scaled by a gain moving
+// linearly from `from` to `to` (sample i gets from + (to - from) / frames * (i + 1)), into the
+// sum and returns its peak bits. The block itself is only read: it may be an instrument's own.
+std::uint32_t mixSlotInto(float* sumLeft, float* sumRight, const float* left, const float* right,
                           std::uint32_t frames, float from, float to) noexcept;
+
+// Render thread: never blocks or allocates. As above, and also writes the scaled block to
+// `outLeft` and `outRight`, which may be the block itself.
+std::uint32_t mixSlotInto(float* sumLeft, float* sumRight, const float* left, const float* right,
+                          float* outLeft, float* outRight, std::uint32_t frames, float from,
+                          float to) noexcept;
+
+// A block that goes into the sum at a gain that holds across it.
+struct MixSource {
+    const float* left;
+    const float* right;
+    float gain;
+};
+
+// Render thread: never blocks or allocates. Puts `count` sources (up to eight) into the sum in
+// one pass over it, so that the sum is read and written once for them all: `replace` writes
+// it, else adds to it. Writes each source's peak bits (of the block at its gain) to `peaks`.
+void mixSourcesInto(float* sumLeft, float* sumRight, const MixSource* sources, std::size_t count,
+                    std::uint32_t frames, bool replace, std::uint32_t* peaks) noexcept;
+
+// Render thread: never blocks or allocates. The peak bits of a stereo block.
+std::uint32_t peakOf(const float* left, const float* right, std::uint32_t frames) noexcept;
 
 // Render thread: never blocks or allocates. Adds the stereo block into the sum as it is.
 void addInto(float* sumLeft, float* sumRight, const float* left, const float* right,

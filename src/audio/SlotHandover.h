@@ -28,6 +28,9 @@ public:
     void countMissed() noexcept { missed_.fetch_add(1, std::memory_order_relaxed); }
     // Render thread, at the end of a cycle, once it is done with the instrument.
     void offer() noexcept {
+        // Mostly nobody asked: then a load is all it costs. One asking meanwhile is offered the
+        // slot at the end of the next cycle.
+        if (phase_.load(std::memory_order_acquire) != asked) return;
         int phase = asked;
         // Release: what this cycle did to the instrument is seen by the job that borrows it.
         phase_.compare_exchange_strong(phase, offered, std::memory_order_acq_rel);

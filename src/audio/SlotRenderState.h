@@ -28,8 +28,13 @@ struct SlotRenderState {
     std::uint32_t playingAttachment = 0; // 0: nothing played last block
     float appliedGain = 1;               // gain at the end of the last block
     bool lent = false;                   // this cycle the instrument is the main thread's
-    bool invalidThisBlock = false;       // silenced for NaN or infinity
-    std::vector<float> left, right;      // the slot's block after its gain stage
+    std::vector<float> left, right;      // the slot's block after its gain stage, when kept
+    // What this block added to the sum: the block before its gain and the gain ramp applied
+    // (the instrument's own buffers, or `left` and `right` at unity); null when nothing.
+    const float* heardLeft = nullptr;
+    const float* heardRight = nullptr;
+    float heardFrom = 1;
+    float heardTo = 1;
 
     TapRing tap; // render thread writes, tap thread reads
 };

@@ -27,21 +27,16 @@ bool TailMixer::rings(const RenderPlan::Tail& tail, const Place& place) const no
 }
 
 // Render thread: never blocks or allocates.
-bool TailMixer::ringsInto(const RenderPlan& plan, std::size_t slot) const noexcept {
+std::uint32_t TailMixer::beginRender(const RenderPlan& plan, std::uint32_t frames) noexcept {
+    std::uint32_t ringing = 0;
     for (std::size_t i = 0; i < plan.tails.size(); ++i) {
         const RenderPlan::Tail& tail = plan.tails[i];
-        if (std::size_t(tail.slot) == slot && rings(tail, places_[i])) return true;
-    }
-    return false;
-}
-
-// Render thread: never blocks or allocates.
-void TailMixer::beginRender(const RenderPlan& plan, std::uint32_t frames) noexcept {
-    for (std::size_t i = 0; i < plan.tails.size(); ++i) {
-        const RenderPlan::Tail& tail = plan.tails[i];
-        if (rings(tail, places_[i]))
+        if (rings(tail, places_[i])) {
             tail.source->beginRender(std::min(maximumFramesToRender, frames));
+            ringing |= 1u << tail.slot;
+        }
     }
+    return ringing;
 }
 
 // Render thread: never blocks or allocates.
@@ -64,13 +59,18 @@ void TailMixer::mixOne(const RenderPlan::Tail& tail, Place& place, float* left, 
     }
     if (place.ended) return;
     frames = std::min<std::uint32_t>(frames, std::uint32_t(left_.size()));
-    for (std::uint32_t done = 0; done < frames;) {
-        std::uint32_t n = std::min(maximumFramesToRender, frames - done);
-        tail.source->render(n, left_.data() + done, right_.data() + done);
-        done += n;
+    PluginInstance::RenderedBlock block{left_.data(), right_.data()};
+    if (frames <= maximumFramesToRender) {
+        block = tail.source->renderInPlace(frames, left_.data(), right_.data());
+    } else {
+        for (std::uint32_t done = 0; done < frames;) {
+            std::uint32_t n = std::min(maximumFramesToRender, frames - done);
+            tail.source->render(n, left_.data() + done, right_.data() + done);
+            done += n;
+        }
     }
     // A broken sound is not worth its tail.
-    if (!allFinite(left_.data(), right_.data(), frames)) return end(place);
+    if (!allFinite(block.left, block.right, frames)) return end(place);
 
     const std::uint64_t limit = tail.limitFrames;
     const std::uint64_t fadeStart = limit > fadeFrames_ ? limit - fadeFrames_ : 0;
@@ -78,8 +78,8 @@ void TailMixer::mixOne(const RenderPlan::Tail& tail, Place& place, float* left, 
         const std::uint64_t t = place.age + f;
         float gain = tail.gain;
         if (t >= fadeStart) gain *= t < limit ? float(limit - t) / float(fadeFrames_) : 0.f;
-        const float l = left_[f] * gain;
-        const float r = right_[f] * gain;
+        const float l = block.left[f] * gain;
+        const float r = block.right[f] * gain;
         left[f] += l;
         right[f] += r;
         if (std::fabs(l) < quietLevel && std::fabs(r) < quietLevel) {

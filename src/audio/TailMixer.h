@@ -22,10 +22,10 @@ public:
     static constexpr double quietSeconds = 0.1;
     static constexpr double fadeSeconds = 0.01;
 
-    // Render thread: never blocks or allocates.
-    bool ringsInto(const RenderPlan& plan, std::size_t slot) const noexcept;
-    // Starts the tails that render elsewhere, as the engine does for its slots.
-    void beginRender(const RenderPlan& plan, std::uint32_t frames) noexcept;
+    // Render thread: never blocks or allocates. Starts the tails that render elsewhere, as the
+    // engine does for its slots, and returns the slots that tails ring into this block, one bit
+    // each.
+    std::uint32_t beginRender(const RenderPlan& plan, std::uint32_t frames) noexcept;
     // Adds the slot's tails to its block.
     void mixInto(const RenderPlan& plan, std::size_t slot, float* left, float* right,
                  std::uint32_t frames) noexcept;

@@ -93,6 +93,18 @@ public:
                              std::size_t length) noexcept = 0;
     // Render thread: fills `frames` frames of both channels.
     virtual void render(std::uint32_t frames, float* left, float* right) noexcept = 0;
+    // Render thread: renders as render() does, at most maximumFramesToRender frames, and says
+    // where the block is: in the instance's own buffers where it has it there whole (read-only,
+    // valid until its next render), so that the host reads it without a copy; otherwise
+    // written into `left` and `right`.
+    struct RenderedBlock {
+        const float* left;
+        const float* right;
+    };
+    virtual RenderedBlock renderInPlace(std::uint32_t frames, float* left, float* right) noexcept {
+        render(frames, left, right);
+        return {left, right};
+    }
 
     // Main thread: what the plug-in window edits; null when the instance offers nothing.
     virtual PluginEditor* editor() { return nullptr; }

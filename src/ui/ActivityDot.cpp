@@ -12,6 +12,7 @@ namespace tessiro {
 ActivityDot::ActivityDot(MeterState& state, double diameter, QWidget* parent)
     : QWidget(parent), state_(state), diameter_(diameter) {
     setFixedSize(sizeHint());
+    setAttribute(Qt::WA_OpaquePaintEvent);
     observer_ = state_.midi.observe([this](bool) { update(); });
 }
 
@@ -42,7 +43,9 @@ const QPixmap& ActivityDot::picture(bool lit) {
 }
 
 void ActivityDot::paintEvent(QPaintEvent*) {
+    const QPixmap& behind = backdrop_.behind(*this);
     QPainter p(this);
+    p.drawPixmap(0, 0, behind);
     p.drawPixmap(0, 0, picture(isLit()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Backdrop.h"
 #include "util/Signal.h"
 
 #include <QPixmap>
@@ -24,6 +25,7 @@ private:
 
     MeterState& state_;
     QPixmap lit_, unlit_;
+    Backdrop backdrop_; // painted opaquely over it: a flash repaints the dot alone
     double diameter_;
     Connection observer_;
 };

@@ -14,6 +14,7 @@ namespace tessiro {
 LevelBar::LevelBar(MeterState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setFixedHeight(4);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     levelObserver_ = state_.level.observe([this](float) {
         repaintIfChanged();
         publishLevel();
@@ -90,7 +91,9 @@ void LevelBar::paintEvent(QPaintEvent*) {
     prepareCaches();
     paintedPixels_ = fillPixels();
     paintedColour_ = colourIndex();
+    const QPixmap& behind = backdrop_.behind(*this);
     QPainter p(this);
+    p.drawPixmap(0, 0, behind);
     p.drawPixmap(0, 0, track_);
     const int fill = paintedPixels_;
     if (fill <= 0) return;

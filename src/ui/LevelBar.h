@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Backdrop.h"
 #include "util/Signal.h"
 
 #include <QColor>
@@ -40,6 +41,7 @@ private:
     // two or three copies from them.
     QPixmap track_;
     QPixmap fills_[3];
+    Backdrop backdrop_; // painted opaquely over it: a meter's repaint stops at the meter
     QElapsedTimer published_;
     QTimer publishTimer_;
     Connection levelObserver_;

@@ -611,6 +611,26 @@ bool BridgeInstance::awaitCycle() noexcept {
 }
 
 void BridgeInstance::render(std::uint32_t frames, float* left, float* right) noexcept {
+    if (awaitRendered(frames)) {
+        std::copy_n(block_->left, frames, left);
+        std::copy_n(block_->right, frames, right);
+    } else {
+        std::fill_n(left, frames, 0.f);
+        std::fill_n(right, frames, 0.f);
+    }
+}
+
+// The bridge writes the shared block only after the next request, which this thread sends: what
+// it rendered stays put until then. Its values are still unchecked, as after a copy.
+BridgeInstance::RenderedBlock BridgeInstance::renderInPlace(std::uint32_t frames, float* left,
+                                                            float* right) noexcept {
+    if (awaitRendered(frames)) return {block_->left, block_->right};
+    std::fill_n(left, frames, 0.f);
+    std::fill_n(right, frames, 0.f);
+    return {left, right};
+}
+
+bool BridgeInstance::awaitRendered(std::uint32_t frames) noexcept {
     if (!begun_) beginRender(frames);
     begun_ = false;
     bool ok = sentFrames_ != 0 && sentFrames_ == frames && awaitCycle();
@@ -620,19 +640,14 @@ void BridgeInstance::render(std::uint32_t frames, float* left, float* right) noe
         ok = false;
     }
     if (ok) {
-        std::copy_n(block_->left, frames, left);
-        std::copy_n(block_->right, frames, right);
         lateFramesInARow_.store(0, std::memory_order_release);
-    } else {
-        std::fill_n(left, frames, 0.f);
-        std::fill_n(right, frames, 0.f);
-        if (live_.load()) {
-            lateCycles_.fetch_add(1, std::memory_order_acq_rel);
-            lateFramesInARow_.fetch_add(frames, std::memory_order_acq_rel);
-        }
+    } else if (live_.load()) {
+        lateCycles_.fetch_add(1, std::memory_order_acq_rel);
+        lateFramesInARow_.fetch_add(frames, std::memory_order_acq_rel);
     }
     sentFrames_ = 0;
     inside_.store(false);
+    return ok;
 }
 
 } // namespace tessiro

@@ -68,6 +68,8 @@ public:
     // Render thread: waits for the bridge until the deadline, silence after it. Never
     // allocates; the only system calls are the futex wake and wait.
     void render(std::uint32_t frames, float* left, float* right) noexcept override;
+    // Render thread: as render(), the block read where the bridge wrote it.
+    RenderedBlock renderInPlace(std::uint32_t frames, float* left, float* right) noexcept override;
     void setFailureHandler(FailureHandler handler) override;
     void restart(std::function<void(bool ok)> done) override;
 
@@ -127,6 +129,8 @@ private:
     // Render thread: never blocks or allocates.
     void sendCycle(std::uint32_t frames) noexcept;
     bool awaitCycle() noexcept;
+    // True when the bridge rendered this cycle's `frames` into the shared block in time.
+    bool awaitRendered(std::uint32_t frames) noexcept;
 
     const Launch launch_;
     const int memoryFd_;

@@ -62,6 +62,10 @@ bool AtomSequence::insert(std::int64_t frames, LV2_URID type, const void* body,
 
 void AtomSequence::advance(std::int64_t frames) noexcept {
     LV2_Atom_Sequence* seq = writable();
+    if (seq->atom.size <= sizeof(LV2_Atom_Sequence_Body)) { // nothing waits, as mostly
+        lastFrames_ = 0;
+        return;
+    }
     auto* body = reinterpret_cast<std::uint8_t*>(&seq->body + 1);
     auto* end = reinterpret_cast<std::uint8_t*>(seq) + sizeof(LV2_Atom) + seq->atom.size;
     std::uint8_t* kept = end;

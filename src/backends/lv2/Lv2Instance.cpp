@@ -258,6 +258,7 @@ Lv2Instance::~Lv2Instance() {
     // What remains holds nodes of the world.
     std::lock_guard lock(world_->mutex());
     transport_.reset();
+    if (lastState_) lilv_state_free(lastState_);
 }
 
 void Lv2Instance::reset() {
@@ -360,6 +361,22 @@ void Lv2Instance::receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
 }
 
 void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexcept {
+    renderPieces(frames, left, right);
+}
+
+Lv2Instance::RenderedBlock Lv2Instance::renderInPlace(std::uint32_t frames, float* left,
+                                                      float* right) noexcept {
+    RenderedBlock block{};
+    if (frames > pieceFrames_.load(std::memory_order_acquire) ||
+        !outputMix_.direct(audioOutputs_, block.left, block.right)) {
+        renderPieces(frames, left, right);
+        return {left, right};
+    }
+    renderPieces(frames, nullptr, nullptr);
+    return block;
+}
+
+void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) noexcept {
     Lv2Worker::RenderScope scope;
     if (!gate_.enter()) {
         skip(0, frames, left, right);
@@ -431,7 +448,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
     for (std::size_t k = 0; k < outputControls_.size(); ++k)
         outputMirror_[k].store(portValues_[outputControls_[k].index], std::memory_order_relaxed);
 
-    outputMix_.mix(audioOutputs_, offset, frames, left, right);
+    if (left) outputMix_.mix(audioOutputs_, offset, frames, left, right);
 }
 
 const void* Lv2Instance::portValue(const char* symbol, void* handle, uint32_t* size,
@@ -509,10 +526,19 @@ std::optional<PlistDictionary> Lv2Instance::fullState() {
     std::lock_guard lock(world_->mutex());
     LilvState* state = captureLocked(nullptr, nullptr, nullptr);
     if (!state) return std::nullopt;
+    if (lastState_ && lilv_state_equals(lastState_, state)) {
+        lilv_state_free(state);
+        return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
+    }
     std::string text = textOf(state, nullptr);
-    lilv_state_free(state);
-    if (text.empty()) return std::nullopt;
-    return PlistDictionary{{uriKey, uri_}, {stateKey, std::move(text)}};
+    if (text.empty()) {
+        lilv_state_free(state);
+        return std::nullopt;
+    }
+    if (lastState_) lilv_state_free(lastState_);
+    lastState_ = state;
+    lastStateText_ = std::move(text);
+    return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
 }
 
 std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesFolder& files) {

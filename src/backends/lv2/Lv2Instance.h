@@ -85,6 +85,9 @@ public:
                      std::size_t length) noexcept override;
     // Render thread: never blocks or allocates.
     void render(std::uint32_t frames, float* left, float* right) noexcept override;
+    // Render thread: never blocks or allocates. The plug-in's own output buffers where its
+    // two sides are one output each and the block fits in one run.
+    RenderedBlock renderInPlace(std::uint32_t frames, float* left, float* right) noexcept override;
 
     // Main thread: the input control ports, in port order, and their current values.
     const std::vector<ControlPort>& controlPorts() const { return controls_; }
@@ -159,6 +162,8 @@ private:
     // Render thread: never blocks or allocates.
     void skip(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
     // Render thread: never blocks or allocates.
+    // `left` null: the outputs stay in the plug-in's buffers.
+    void renderPieces(std::uint32_t frames, float* left, float* right) noexcept;
     void runPiece(std::uint32_t offset, std::uint32_t frames, float* left, float* right) noexcept;
 
     // Must not overlap run() unless the plug-in restores while it renders.
@@ -186,6 +191,10 @@ private:
     std::unique_ptr<Lv2Library> library_;
     LilvInstance lilvInstance_{};
     LilvInstance* instance_ = nullptr; // &lilvInstance_ once the plug-in is instantiated
+    // The last full state taken and its text, under the world's lock: the autosave takes the
+    // state every second, and writing it out as text is most of that cost.
+    LilvState* lastState_ = nullptr;
+    std::string lastStateText_;
     bool active_ = false;
     bool safeRestore_ = false;
     std::uint64_t soundEdits_ = 0; // main thread

@@ -44,6 +44,16 @@ public:
     void mix(const std::vector<std::vector<float>>& outputs, std::uint32_t offset,
              std::uint32_t frames, float* left, float* right) const noexcept;
 
+    // Render thread: true when each side is one output as it is, and which; the block can then
+    // be read where the plug-in wrote it.
+    bool direct(const std::vector<std::vector<float>>& outputs, const float*& left,
+                const float*& right) const noexcept {
+        if (copyLeft_ < 0) return false;
+        left = outputs[static_cast<std::size_t>(copyLeft_)].data();
+        right = outputs[static_cast<std::size_t>(copyRight_)].data();
+        return true;
+    }
+
 private:
     std::vector<Route> routes_;
     // The common case, one output per side: copied, not summed.

@@ -62,7 +62,9 @@ void Lv2Worker::stop() {
 void Lv2Worker::run() {
     Message message;
     while (!stopping_.load(std::memory_order_acquire)) {
-        if (!requests_.wait_dequeue_timed(message, std::chrono::milliseconds(200))) continue;
+        // Asleep until asked: stop() sends a message too, or finds the thread busy with a full
+        // ring, from which it comes back to the flag.
+        requests_.wait_dequeue(message);
         switch (message.kind) {
         case Kind::work:
             doWork(message);

@@ -58,6 +58,16 @@ void SimInstrument::render(std::uint32_t frames, float* left, float* right) noex
     rendering_.store(false);
 }
 
+PluginInstance::RenderedBlock SimInstrument::renderInPlace(std::uint32_t frames, float* left,
+                                                           float* right) noexcept {
+    if (frames > ownLeft_.size()) {
+        render(frames, left, right);
+        return {left, right};
+    }
+    render(frames, ownLeft_.data(), ownRight_.data());
+    return {ownLeft_.data(), ownRight_.data()};
+}
+
 void ConstantInstrument::renderSound(std::uint32_t frames, float* left, float* right) noexcept {
     float v = value_.load();
     std::fill(left, left + frames, v);

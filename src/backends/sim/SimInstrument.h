@@ -36,10 +36,18 @@ public:
     void receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
                      std::size_t length) noexcept override;
     void render(std::uint32_t frames, float* left, float* right) noexcept override;
+    // Into its own buffers once rendersInPlace was set, as a plug-in with one output per side.
+    RenderedBlock renderInPlace(std::uint32_t frames, float* left, float* right) noexcept override;
 
     // Behaviour the plug-in host gives it.
     void setOutputBusCount(int count) { outputBusCount_ = count; }
     void setRefusesFormat(bool refuses) { refusesFormat_ = refuses; }
+    // Before it is attached: renders into buffers of its own and lets the host read them there.
+    void setRendersInPlace() {
+        ownLeft_.assign(tessiro::maximumFramesToRender, 0.f);
+        ownRight_.assign(tessiro::maximumFramesToRender, 0.f);
+    }
+    const std::vector<float>& ownLeft() const { return ownLeft_; }
     // Declares that its state may be restored while it renders.
     void setRestoresWhileRendering(bool safe) { restoresWhileRendering_.store(safe); }
     // From now on every block starts with this sample (NaN or infinity: a broken plug-in),
@@ -122,6 +130,7 @@ private:
     std::atomic<double> lastBeat_{0};
     std::shared_ptr<Registry> registry_;
     std::unique_ptr<SimEditor> editor_;
+    std::vector<float> ownLeft_, ownRight_; // empty: renders where the host asks
 };
 
 // Renders one value on both channels (zeros by default) and ignores MIDI.
