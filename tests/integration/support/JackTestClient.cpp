@@ -17,6 +17,19 @@
 
 namespace tessiro {
 
+namespace {
+
+// JACK keeps metadata in one database for all servers of a user and hands a uuid on to later
+// clients and ports: a program killed before it removed its pretty names (any JACK program run
+// on this machine) would name our test clients.
+void forgetInheritedProperties(jack_client_t* client, char* uuidText) {
+    jack_uuid_t uuid;
+    if (uuidText && jack_uuid_parse(uuidText, &uuid) == 0) jack_remove_properties(client, uuid);
+    jack_free(uuidText);
+}
+
+} // namespace
+
 std::string JackTestClient::uniqueName(std::string_view prefix) {
     static std::atomic<int> counter{0};
     return std::string(prefix) + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
@@ -34,6 +47,7 @@ JackTestClient::JackTestClient(const std::string& name, double recordSeconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!client_) return;
+    forgetInheritedProperties(client_, jack_client_get_uuid(client_));
     jack_set_process_callback(client_, &JackTestClient::processCallback, this);
     jack_set_xrun_callback(
         client_,
@@ -51,8 +65,11 @@ JackTestClient::~JackTestClient() {
 jack_port_t* JackTestClient::registerPort(const std::string& shortName, const char* type,
                                           unsigned long flags) {
     // Ports can only be added before the client is activated.
-    return client_ && !active_ ? jack_port_register(client_, shortName.c_str(), type, flags, 0)
-                               : nullptr;
+    jack_port_t* port = client_ && !active_
+                            ? jack_port_register(client_, shortName.c_str(), type, flags, 0)
+                            : nullptr;
+    if (port) jack_remove_properties(client_, jack_port_uuid(port));
+    return port;
 }
 
 int JackTestClient::addAudioInput(const std::string& shortName, bool physical) {
