@@ -54,14 +54,18 @@ void setAccessibleValue(QWidget& widget, QAccessible::Role role, const QString& 
                         std::optional<double> number, double minimum, double maximum) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(readoutFactory); });
-    bool changed = widget.property(textKey).toString() != text;
-    widget.setProperty(roleKey, int(role));
-    widget.setProperty(textKey, text);
+    // Each dynamic property set is an event to the widget: only what differs is set.
+    auto set = [&widget](const char* key, const QVariant& value) {
+        if (widget.property(key) == value) return false;
+        widget.setProperty(key, value);
+        return true;
+    };
+    set(roleKey, int(role));
+    bool changed = set(textKey, text);
     if (number) {
-        changed = changed || widget.property(numberKey).toDouble() != *number;
-        widget.setProperty(numberKey, *number);
-        widget.setProperty(minimumKey, minimum);
-        widget.setProperty(maximumKey, maximum);
+        changed = set(numberKey, *number) || changed;
+        set(minimumKey, minimum);
+        set(maximumKey, maximum);
     }
     if (changed && number && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(&widget, *number);
