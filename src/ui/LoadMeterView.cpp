@@ -26,6 +26,35 @@ void setTextColour(QLabel* label, const QColor& colour) {
     label->setPalette(p);
 }
 
+// Holds a value label outside any layout. Its text changes every tick, and a label in a layout
+// asks the whole window for a layout pass at each change, though its size hint rarely moves:
+// the holder passes the hint on and asks for a pass only when it moved.
+class FigureHolder final : public QWidget {
+public:
+    FigureHolder(QLabel* label, QWidget* parent) : QWidget(parent), label_(label) {
+        label->setParent(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the button
+        setSizePolicy(label->sizePolicy());
+        setMinimumWidth(label->minimumWidth());
+        setToolTip(parent->toolTip()); // the label's parent says what the figure is
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+
+    void show(const QString& text) {
+        if (label_->text() == text) return;
+        const QSize before = sizeHint();
+        label_->setText(text);
+        if (sizeHint() != before) updateGeometry();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { label_->setGeometry(rect()); }
+
+private:
+    QLabel* label_;
+};
+
 // A button that is only its children (title and value), with a focus ring while focused.
 class FigureButton final : public QAbstractButton {
 public:
@@ -100,8 +129,9 @@ LoadMeterView::Item LoadMeterView::makeItem(QWidget* box, const QString& title,
     for (QLabel* label : {item.title, item.value}) {
         label->setForegroundRole(QPalette::WindowText); // not a button's text inside the button
         label->setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the button
-        layout->addWidget(label);
     }
+    layout->addWidget(item.title);
+    layout->addWidget(new FigureHolder(item.value, box));
     return item;
 }
 
@@ -134,7 +164,7 @@ void LoadMeterView::showReadyMemory(std::uint64_t bytes) {
 }
 
 void LoadMeterView::showItem(const Item& item, const QString& text, const QColor& colour) {
-    if (item.value->text() != text) item.value->setText(text);
+    static_cast<FigureHolder*>(item.value->parentWidget())->show(text);
     setTextColour(item.value, colour);
 }
 
