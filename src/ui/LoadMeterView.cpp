@@ -6,7 +6,9 @@
 #include "ui/UiTexts.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 
@@ -41,18 +43,33 @@ public:
     QSize sizeHint() const override { return label_->sizeHint(); }
     QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
 
-    void show(const QString& text) {
+    void showText(const QString& text) {
         if (label_->text() == text) return;
-        const QSize before = sizeHint();
+        const QSize before = shownHint();
         label_->setText(text);
-        if (sizeHint() != before) updateGeometry();
+        if (shownHint() != before) updateGeometry();
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { label_->setGeometry(rect()); }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            hints_.clear();
+        QWidget::changeEvent(event);
+    }
 
 private:
+    // Measuring a text is dear and the figures repeat: each text's hint is measured once.
+    QSize shownHint() {
+        const QString text = label_->text();
+        auto it = hints_.constFind(text);
+        if (it != hints_.constEnd()) return *it;
+        if (hints_.size() >= 512) hints_.clear();
+        return *hints_.insert(text, label_->sizeHint());
+    }
+
     QLabel* label_;
+    QHash<QString, QSize> hints_;
 };
 
 // A button that is only its children (title and value), with a focus ring while focused.
@@ -164,7 +181,7 @@ void LoadMeterView::showReadyMemory(std::uint64_t bytes) {
 }
 
 void LoadMeterView::showItem(const Item& item, const QString& text, const QColor& colour) {
-    static_cast<FigureHolder*>(item.value->parentWidget())->show(text);
+    static_cast<FigureHolder*>(item.value->parentWidget())->showText(text);
     setTextColour(item.value, colour);
 }
 
