@@ -43,10 +43,23 @@ const QPixmap& ActivityDot::picture(bool lit) {
 }
 
 void ActivityDot::paintEvent(QPaintEvent*) {
+    const bool lit = isLit();
     const QPixmap& behind = backdrop_.behind(*this);
+    const QPixmap& dot = picture(lit);
+    Composed& composed = composed_[lit ? 1 : 0];
+    if (composed.behind != behind.cacheKey() || composed.dot != dot.cacheKey()) {
+        // The dot over what lies behind it, in one picture without alpha: a flash is one copy.
+        composed.picture = QPixmap(behind.size());
+        composed.picture.setDevicePixelRatio(behind.devicePixelRatio());
+        composed.picture.fill(Qt::black);
+        QPainter c(&composed.picture);
+        c.drawPixmap(0, 0, behind);
+        c.drawPixmap(0, 0, dot);
+        composed.behind = behind.cacheKey();
+        composed.dot = dot.cacheKey();
+    }
     QPainter p(this);
-    p.drawPixmap(0, 0, behind);
-    p.drawPixmap(0, 0, picture(isLit()));
+    p.drawPixmap(0, 0, composed.picture);
 }
 
 } // namespace tessiro

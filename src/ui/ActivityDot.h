@@ -26,6 +26,12 @@ private:
     MeterState& state_;
     QPixmap lit_, unlit_;
     Backdrop backdrop_; // painted opaquely over it: a flash repaints the dot alone
+    struct Composed {
+        QPixmap picture;
+        qint64 behind = 0;
+        qint64 dot = 0;
+    };
+    Composed composed_[2]; // unlit, lit
     double diameter_;
     Connection observer_;
 };

@@ -31,7 +31,13 @@ double LevelBar::levelDb(float level) {
 
 void LevelBar::publishLevel() {
     // Screen readers hear of the level a few times a second, not at the meter's rate.
+    // A level that rounds to the value they heard last is not news at all.
     constexpr int intervalMs = 250;
+    const double db = std::round(levelDb(state_.level.get()));
+    if (db == publishedDb_) {
+        publishTimer_.stop();
+        return;
+    }
     if (published_.isValid() && published_.elapsed() < intervalMs) {
         if (!publishTimer_.isActive()) {
             publishTimer_.start(intervalMs - int(published_.elapsed()));
@@ -39,7 +45,7 @@ void LevelBar::publishLevel() {
         return;
     }
     published_.start();
-    double db = std::round(levelDb(state_.level.get()));
+    publishedDb_ = db;
     setAccessibleValue(*this, QAccessible::ProgressBar, QString::number(db, 'f', 0) + " dB", db,
                        -meterRangeDb, 0);
 }
@@ -92,9 +98,20 @@ void LevelBar::paintEvent(QPaintEvent*) {
     paintedPixels_ = fillPixels();
     paintedColour_ = colourIndex();
     const QPixmap& behind = backdrop_.behind(*this);
+    if (behind.cacheKey() != baseBehind_ || track_.cacheKey() != baseTrack_) {
+        // The empty meter over what lies behind it, in one picture without alpha: a repaint
+        // copies it instead of blending two.
+        base_ = QPixmap(behind.size());
+        base_.setDevicePixelRatio(behind.devicePixelRatio());
+        base_.fill(Qt::black);
+        QPainter b(&base_);
+        b.drawPixmap(0, 0, behind);
+        b.drawPixmap(0, 0, track_);
+        baseBehind_ = behind.cacheKey();
+        baseTrack_ = track_.cacheKey();
+    }
     QPainter p(this);
-    p.drawPixmap(0, 0, behind);
-    p.drawPixmap(0, 0, track_);
+    p.drawPixmap(0, 0, base_);
     const int fill = paintedPixels_;
     if (fill <= 0) return;
     // A capsule as wide as the level: the full capsule's left part, closed by its right end.

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <limits>
+
 namespace tessiro {
 
 struct MeterState;
@@ -42,7 +44,11 @@ private:
     QPixmap track_;
     QPixmap fills_[3];
     Backdrop backdrop_; // painted opaquely over it: a meter's repaint stops at the meter
+    QPixmap base_;      // the track over the backdrop
+    qint64 baseBehind_ = 0;
+    qint64 baseTrack_ = 0;
     QElapsedTimer published_;
+    double publishedDb_ = std::numeric_limits<double>::quiet_NaN(); // none yet
     QTimer publishTimer_;
     Connection levelObserver_;
     Connection clipObserver_;

@@ -6,7 +6,9 @@
 #include "ui/UiTexts.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 
@@ -25,6 +27,50 @@ void setTextColour(QLabel* label, const QColor& colour) {
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
 }
+
+// Holds a value label outside any layout. Its text changes every tick, and a label in a layout
+// asks the whole window for a layout pass at each change, though its size hint rarely moves:
+// the holder passes the hint on and asks for a pass only when it moved.
+class FigureHolder final : public QWidget {
+public:
+    FigureHolder(QLabel* label, QWidget* parent) : QWidget(parent), label_(label) {
+        label->setParent(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the button
+        setSizePolicy(label->sizePolicy());
+        setMinimumWidth(label->minimumWidth());
+        setToolTip(parent->toolTip()); // the label's parent says what the figure is
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+
+    void showText(const QString& text) {
+        if (label_->text() == text) return;
+        const QSize before = shownHint();
+        label_->setText(text);
+        if (shownHint() != before) updateGeometry();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { label_->setGeometry(rect()); }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            hints_.clear();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    // Measuring a text is dear and the figures repeat: each text's hint is measured once.
+    QSize shownHint() {
+        const QString text = label_->text();
+        auto it = hints_.constFind(text);
+        if (it != hints_.constEnd()) return *it;
+        if (hints_.size() >= 512) hints_.clear();
+        return *hints_.insert(text, label_->sizeHint());
+    }
+
+    QLabel* label_;
+    QHash<QString, QSize> hints_;
+};
 
 // A button that is only its children (title and value), with a focus ring while focused.
 class FigureButton final : public QAbstractButton {
@@ -100,8 +146,9 @@ LoadMeterView::Item LoadMeterView::makeItem(QWidget* box, const QString& title,
     for (QLabel* label : {item.title, item.value}) {
         label->setForegroundRole(QPalette::WindowText); // not a button's text inside the button
         label->setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the button
-        layout->addWidget(label);
     }
+    layout->addWidget(item.title);
+    layout->addWidget(new FigureHolder(item.value, box));
     return item;
 }
 
@@ -134,7 +181,7 @@ void LoadMeterView::showReadyMemory(std::uint64_t bytes) {
 }
 
 void LoadMeterView::showItem(const Item& item, const QString& text, const QColor& colour) {
-    if (item.value->text() != text) item.value->setText(text);
+    static_cast<FigureHolder*>(item.value->parentWidget())->showText(text);
     setTextColour(item.value, colour);
 }
 
