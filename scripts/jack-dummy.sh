@@ -11,6 +11,11 @@ case "$cmd" in
 start)
     export JACK_NO_AUDIO_RESERVATION=1
     log="${TMPDIR:-/tmp}/jack-dummy-$name.log"
+    # A JACK server killed outright stays in JACK's table of servers (room for eight) and leaves
+    # its metadata behind for later ports: with no JACK server of this user running, both go.
+    if ! pgrep -u "$(id -u)" -x 'jackd|jackdbus' >/dev/null; then
+        rm -rf /dev/shm/jack-shm-registry "/dev/shm/jack_db-$(id -u)" /dev/shm/jack_sem."$(id -u)"_*
+    fi
     jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$log" 2>&1 &
     echo $! >"$pidfile"
     for _ in $(seq 1 100); do
