@@ -5,9 +5,10 @@ every instruction of the engine's tap thread over the same cycles; and the same 
 the test instruments themselves do (their render), the engine's own share.
    callgrind_per_call.py PROFILE_PREFIX"""
 import glob
-import re
 import subprocess
 import sys
+
+from callgrind_calls import calls
 
 RENDER = "tessiro::AudioEngine::render("
 TAP_LOOP = "tessiro::AudioEngine::Impl::tapLoop("
@@ -21,22 +22,6 @@ def inclusive(path, name):
         if name in line:
             return int(line.split()[0].replace(",", ""))
     return 0
-
-
-def calls(path, name):
-    ids, total, pending = set(), 0, False
-    with open(path) as profile:
-        for line in profile:
-            m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
-            if m:
-                if m.group(2) and name in m.group(2):
-                    ids.add(m.group(1))
-                pending = line.startswith("cfn=") and m.group(1) in ids
-                continue
-            if pending and line.startswith("calls="):
-                total += int(line.split("=")[1].split()[0])
-                pending = False
-    return total
 
 
 render = cycles = taps = instruments = 0

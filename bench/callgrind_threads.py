@@ -7,6 +7,8 @@ import re
 import subprocess
 import sys
 
+from callgrind_calls import calls
+
 RENDER = "tessiro::AudioEngine::render("
 PLUGIN_OBJECT = re.compile(r"\[[^\]]*/lv2/[^\]]*\]\s*$")
 
@@ -25,22 +27,6 @@ def self_costs(path):
         elif PLUGIN_OBJECT.search(line):
             plugins += cost
     return total, plugins
-
-
-def calls(path, name):
-    ids, count, pending = set(), 0, False
-    with open(path) as profile:
-        for line in profile:
-            m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
-            if m:
-                if m.group(2) and name in m.group(2):
-                    ids.add(m.group(1))
-                pending = line.startswith("cfn=") and m.group(1) in ids
-                continue
-            if pending and line.startswith("calls="):
-                count += int(line.split("=")[1].split()[0])
-                pending = False
-    return count
 
 
 def thread_of(path):
