@@ -5,6 +5,7 @@
 #include "backends/sim/SimHttp.h"
 #include "backends/sim/SimMainLoop.h"
 #include "ui/Credits.h"
+#include "ui/Screenshots.h"
 #include "ui/UpdateMenuItems.h"
 #include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"
@@ -103,9 +104,7 @@ TEST_P(AboutAndMenus, theAboutWindowShowsNameVersionAndCredits) {
     EXPECT_EQ(lines, (QStringList{
                          "Orlo Tessiro", QString(pl ? "Wersja " : "Version ") + TESSIRO_VERSION,
                          pl ? "Pomysł i koncepcja: Orlo, 2026" : "Idea and concept: Orlo, 2026"}));
-    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(dir.mkpath("."));
-    EXPECT_TRUE(shot.save(dir.filePath(pl ? "about-pl.png" : "about-en.png")));
+    EXPECT_TRUE(shot.save(test::screenshotPath(pl ? "about-pl.png" : "about-en.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, AboutAndMenus, ::testing::Values(false, true),

@@ -2,6 +2,7 @@
 #include "integration/lv2/Lv2TestSupport.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/PluginWindow.h"
+#include "ui/Screenshots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,7 +83,5 @@ TEST(BridgedPluginWindow, theTestSynthInItsOwnProcessGetsTheAutomaticEditorWithI
     Q_EMIT presets->aboutToShow();
     EXPECT_EQ(presets->actions().last()->text(), "Save preset…");
 
-    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(dir.mkpath("."));
-    EXPECT_TRUE(window.grab().toImage().save(dir.filePath("plugin-window-bridged.png")));
+    EXPECT_TRUE(window.grab().toImage().save(screenshotPath("plugin-window-bridged.png")));
 }

@@ -3,6 +3,7 @@
 
 #include "ui/ExtSettingsView.h"
 #include "ui/NamedComboBox.h"
+#include "ui/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,9 +105,7 @@ TEST_F(ExtSettings, rendersInBothLanguages) {
         auto& view = open();
         QImage shot = view.grab().toImage();
         EXPECT_EQ(shot.width(), ExtSettingsView::width);
-        QDir shots(QCoreApplication::applicationDirPath() + "/../screenshots");
-        ASSERT_TRUE(shots.mkpath("."));
-        QString file = shots.filePath(polish ? "ext-settings-pl.png" : "ext-settings-en.png");
+        QString file = screenshotPath(polish ? "ext-settings-pl.png" : "ext-settings-en.png");
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
         window_.reset();
     }

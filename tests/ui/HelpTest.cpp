@@ -6,6 +6,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/InlineMarkdown.h"
 #include "ui/KeyTable.h"
+#include "ui/Screenshots.h"
 #include "util/Lang.h"
 
 #include <QApplication>
@@ -238,16 +239,14 @@ TEST_P(Help, screenshotOfTheHelpWindow) {
     opener.open();
     HelpWindow* window = opener.window();
     settle();
-    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(dir.mkpath("."));
     QString suffix = polish() ? "pl" : "en";
-    EXPECT_TRUE(window->grab().save(dir.filePath("help-" + suffix + ".png")));
+    EXPECT_TRUE(window->grab().save(test::screenshotPath("help-" + suffix + ".png")));
     // The whole page, in window-sized parts.
     QWidget* page = window->view()->widget();
     int part = 0;
     for (int top = 0; top < page->height(); top += 700, ++part) {
         QString name = QString("help-%1-page%2.png").arg(suffix).arg(part + 1);
-        EXPECT_TRUE(page->grab(QRect(0, top, page->width(), 700)).save(dir.filePath(name)));
+        EXPECT_TRUE(page->grab(QRect(0, top, page->width(), 700)).save(test::screenshotPath(name)));
     }
 }
 

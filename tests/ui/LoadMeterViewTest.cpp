@@ -3,6 +3,7 @@
 #include "backends/sim/SimProcessInfo.h"
 #include "load/LoadMonitor.h"
 #include "ui/LoadMeterView.h"
+#include "ui/Screenshots.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -211,9 +212,7 @@ TEST_F(LoadStrip, screenshotsInBothLanguages) {
         p.drawImage(0, 0, active);
         p.drawImage(0, active.height() + 6, stopped);
         p.end();
-        QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-        ASSERT_TRUE(dir.mkpath("."));
-        QString file = dir.filePath(polish ? "load-strip-pl.png" : "load-strip-en.png");
+        QString file = screenshotPath(polish ? "load-strip-pl.png" : "load-strip-en.png");
         EXPECT_TRUE(both.scaled(both.size() * 2).save(file)) << file.toStdString();
     }
 }

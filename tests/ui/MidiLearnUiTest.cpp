@@ -3,6 +3,7 @@
 #include "host/MidiLearn.h"
 #include "ui/AppHeader.h"
 #include "ui/MidiControlsWindow.h"
+#include "ui/Screenshots.h"
 #include "ui/UiTexts.h"
 
 #include <QCoreApplication>
@@ -56,12 +57,6 @@ protected:
 
     static QWidget* mark(QWidget& widget) {
         return widget.findChild<QWidget*>(QStringLiteral("midiLearnMark"));
-    }
-
-    QString shotPath(const QString& name) {
-        QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-        EXPECT_TRUE(folder.mkpath("."));
-        return folder.filePath(name);
     }
 };
 
@@ -148,10 +143,11 @@ TEST_F(MidiLearnUi, screenshotsOfAMappedLevelAndTheListInBothLanguages) {
         h().midiLearn().startLearning({ControlTarget::masterVolume, 0});
         controllerArrives(11, 100);
         const QString lang = polish ? "pl" : "en";
-        EXPECT_TRUE(row(1).grab().toImage().save(shotPath("midi-learn-row-" + lang + ".png")));
+        EXPECT_TRUE(
+            row(1).grab().toImage().save(screenshotPath("midi-learn-row-" + lang + ".png")));
         window().showMidiControls();
         settle();
         EXPECT_TRUE(window().midiControls()->grab().toImage().save(
-            shotPath("midi-learn-list-" + lang + ".png")));
+            screenshotPath("midi-learn-list-" + lang + ".png")));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "ui/ActivityDot.h"
 #include "ui/LevelBar.h"
+#include "ui/Screenshots.h"
 #include "ui/StatusRow.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,5 @@ TEST_F(OpaqueMeters, metersAndDotsRepaintedAloneLookAsTheWholeWindowRenderedAfre
         const QImage screen = onScreen();
         ASSERT_EQ(screen, renderedAfresh()) << step[0];
     }
-    QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(folder.mkpath("."));
-    EXPECT_TRUE(onScreen().save(folder.filePath("meters-moving.png")));
+    EXPECT_TRUE(onScreen().save(screenshotPath("meters-moving.png")));
 }

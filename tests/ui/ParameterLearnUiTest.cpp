@@ -4,6 +4,7 @@
 #include "ui/AutomaticEditor.h"
 #include "ui/MidiControlsWindow.h"
 #include "ui/MidiLearnMarks.h"
+#include "ui/Screenshots.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -103,12 +104,6 @@ protected:
         return widget.findChild<QWidget*>(QStringLiteral("midiLearnMark"));
     }
 
-    QString shotPath(const QString& name) {
-        QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-        EXPECT_TRUE(folder.mkpath("."));
-        return folder.filePath(name);
-    }
-
     std::unique_ptr<AutomaticEditor> editor_;
 };
 
@@ -203,11 +198,11 @@ TEST_F(ParameterLearnUi, screenshotsOfAMappedParameterAndTheListInBothLanguages)
         controllerArrives(7, 60);
         const QString lang = polish ? "pl" : "en";
         editor_->resize(editor_->sizeHint());
-        EXPECT_TRUE(
-            editor_->grab().toImage().save(shotPath("parameter-learn-editor-" + lang + ".png")));
+        EXPECT_TRUE(editor_->grab().toImage().save(
+            screenshotPath("parameter-learn-editor-" + lang + ".png")));
         window().showMidiControls();
         settle();
         EXPECT_TRUE(window().midiControls()->grab().toImage().save(
-            shotPath("parameter-learn-list-" + lang + ".png")));
+            screenshotPath("parameter-learn-list-" + lang + ".png")));
     }
 }

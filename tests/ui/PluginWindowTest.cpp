@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/FileParameterField.h"
+#include "ui/Screenshots.h"
 #include "ui/UiFixture.h"
 
 #include <QAbstractButton>
@@ -39,9 +40,7 @@ QSlider* slider(QWidget& window, const QString& name) {
 }
 
 void saveShot(const QImage& shot, const char* name) {
-    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(dir.mkpath("."));
-    EXPECT_TRUE(shot.save(dir.filePath(QString::fromLatin1(name))));
+    EXPECT_TRUE(shot.save(screenshotPath(QString::fromLatin1(name))));
 }
 
 std::vector<float> playedNote(PluginInstance& instance) {

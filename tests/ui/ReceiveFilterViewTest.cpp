@@ -2,6 +2,7 @@
 
 #include "ui/KeyZoneEditor.h"
 #include "ui/ReceiveFilterView.h"
+#include "ui/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,8 +68,6 @@ TEST_F(ReceiveFilterUi, aPadThatIgnoresThePedalIsTwoClicksAndTheEditorShowsWhatT
 }
 
 TEST_F(ReceiveFilterUi, screenshotsOfTheKeyRangeEditorInBothLanguages) {
-    QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(folder.mkpath("."));
     for (bool polish : {false, true}) {
         Lang::setPolishForTesting(polish);
         window_.reset();
@@ -81,7 +80,7 @@ TEST_F(ReceiveFilterUi, screenshotsOfTheKeyRangeEditorInBothLanguages) {
         ASSERT_TRUE(view);
         settle();
         const QString file =
-            folder.filePath(QStringLiteral("receive-filter-") + (polish ? "pl" : "en") + ".png");
+            screenshotPath(QStringLiteral("receive-filter-") + (polish ? "pl" : "en") + ".png");
         EXPECT_TRUE(view->window()->grab().toImage().save(file)) << file.toStdString();
     }
 }

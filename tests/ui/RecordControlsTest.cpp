@@ -2,6 +2,7 @@
 
 #include "recording/SessionRecorder.h"
 #include "ui/RecordControls.h"
+#include "ui/Screenshots.h"
 #include "ui/StatusRow.h"
 
 #include <QAction>
@@ -45,9 +46,7 @@ protected:
     }
 
     void saveShot(QWidget& widget, const char* name) {
-        QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-        ASSERT_TRUE(folder.mkpath("."));
-        EXPECT_TRUE(widget.grab().toImage().save(folder.filePath(QString::fromLatin1(name))));
+        EXPECT_TRUE(widget.grab().toImage().save(screenshotPath(QString::fromLatin1(name))));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "UiFixture.h"
 
 #include "ui/ContentView.h"
+#include "ui/Screenshots.h"
 #include "ui/SetupButton.h"
 #include "ui/SetupsGroup.h"
 
@@ -58,23 +59,19 @@ TEST_P(Screenshots, theMainWindowRendersAndFitsA1280PixelScreen) {
     stage();
     QImage shot = window().grab().toImage();
     EXPECT_LE(shot.width(), 1280);
-    QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(folder.mkpath("."));
-    QString file = folder.filePath(QString::fromLatin1(GetParam().second));
+    QString file = screenshotPath(QString::fromLatin1(GetParam().second));
     EXPECT_TRUE(shot.save(file)) << file.toStdString();
 }
 
 TEST_P(Screenshots, theFocusRingShowsOnASetupButtonAndOnALevelSlider) {
     stage();
-    QDir folder(QCoreApplication::applicationDirPath() + "/../screenshots");
-    ASSERT_TRUE(folder.mkpath("."));
     QString base = QString::fromLatin1(GetParam().second).chopped(4);
     QWidget* targets[] = {view().setups()->place(2), row(1).levelSlider()};
     const char* names[] = {"-focus-setup.png", "-focus-level.png"};
     for (int i = 0; i < 2; ++i) {
         targets[i]->setFocus(Qt::TabFocusReason);
         settle();
-        QString file = folder.filePath(base + names[i]);
+        QString file = screenshotPath(base + names[i]);
         EXPECT_TRUE(window().grab().toImage().save(file)) << file.toStdString();
     }
 }
