@@ -1,3 +1,5 @@
+#include "Screenshots.h"
+
 #include "backends/sim/MemoryPreferences.h"
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimDesktop.h"
@@ -5,7 +7,6 @@
 #include "backends/sim/SimHttp.h"
 #include "backends/sim/SimMainLoop.h"
 #include "ui/Credits.h"
-#include "ui/Screenshots.h"
 #include "ui/UpdateMenuItems.h"
 #include "updates/OrloUpdateChecker.h"
 #include "util/Lang.h"

@@ -1,8 +1,9 @@
+#include "Screenshots.h"
+
 #include "backends/bridge/BridgeInstance.h"
 #include "integration/lv2/Lv2TestSupport.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/PluginWindow.h"
-#include "ui/Screenshots.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The EXT IN settings popover: opened from the slot row, its pickers write into the slot.
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "ui/ExtSettingsView.h"
 #include "ui/NamedComboBox.h"
-#include "ui/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,3 +1,5 @@
+#include "Screenshots.h"
+
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SimDesktop.h"
 #include "backends/sim/SimMainLoop.h"
@@ -6,7 +8,6 @@
 #include "ui/HelpWindow.h"
 #include "ui/InlineMarkdown.h"
 #include "ui/KeyTable.h"
-#include "ui/Screenshots.h"
 #include "util/Lang.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "backends/sim/SimProcessInfo.h"
 #include "load/LoadMonitor.h"
 #include "ui/LoadMeterView.h"
-#include "ui/Screenshots.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>

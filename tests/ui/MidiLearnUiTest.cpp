@@ -1,9 +1,10 @@
+#include "ContextMenu.h"
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "host/MidiLearn.h"
 #include "ui/AppHeader.h"
 #include "ui/MidiControlsWindow.h"
-#include "ui/Screenshots.h"
 #include "ui/UiTexts.h"
 
 #include <QCoreApplication>
@@ -27,36 +28,10 @@ class MidiLearnUi : public UiFixture {
 protected:
     void TearDown() override { Lang::setPolishForTesting(false); }
 
-    // Opens the control's context menu as the menu key does and picks the entry named `text`
-    // (or only looks for it); false when the menu has no such entry.
-    static bool choose(QWidget& widget, const Text& text, bool pick = true) {
-        bool found = false;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            for (QAction* action : menu->actions()) {
-                if (action->text() == QString::fromUtf8(text.str().c_str())) {
-                    menu->setActiveAction(action);
-                    found = true;
-                }
-            }
-            QTest::keyClick(menu, found && pick ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
-                                widget.mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(&widget, &event);
-        settle();
-        return found;
-    }
-
     void controllerArrives(std::uint8_t controller, std::uint8_t value) {
         audio.runCycle(64, {{0, 1, 0xB0, controller, value}});
         h().midi().drainRouter();
         settle();
-    }
-
-    static QWidget* mark(QWidget& widget) {
-        return widget.findChild<QWidget*>(QStringLiteral("midiLearnMark"));
     }
 };
 
@@ -67,23 +42,25 @@ TEST_F(MidiLearnUi, learningFromTheContextMenuMarksTheControlAndEscCancels) {
     h().slot(1).setPluginID(idOf(piano));
     startAndLoadShown();
     QSlider& slider = *row(1).levelSlider();
-    ASSERT_TRUE(mark(slider));
-    EXPECT_FALSE(mark(slider)->isVisible());
-    EXPECT_FALSE(choose(slider, uiTexts::forgetMidiControl)) << "nothing to forget yet";
-    EXPECT_TRUE(choose(slider, uiTexts::runInOwnProcess, false)) << "the row's menu stays";
+    ASSERT_TRUE(learnMark(slider));
+    EXPECT_FALSE(learnMark(slider)->isVisible());
+    EXPECT_FALSE(chooseInContextMenu(slider, uiTexts::forgetMidiControl))
+        << "nothing to forget yet";
+    EXPECT_TRUE(chooseInContextMenu(slider, uiTexts::runInOwnProcess, false))
+        << "the row's menu stays";
 
-    ASSERT_TRUE(choose(slider, uiTexts::learnMidiControl));
+    ASSERT_TRUE(chooseInContextMenu(slider, uiTexts::learnMidiControl));
     EXPECT_EQ(h().midiLearn().learning.get(), std::optional<ControlTargetRef>(level2));
-    EXPECT_TRUE(mark(slider)->isVisible());
+    EXPECT_TRUE(learnMark(slider)->isVisible());
     QTest::keyClick(&window(), Qt::Key_Escape);
     EXPECT_FALSE(h().midiLearn().learning.get());
-    EXPECT_FALSE(mark(slider)->isVisible());
+    EXPECT_FALSE(learnMark(slider)->isVisible());
     controllerArrives(7, 10);
     EXPECT_TRUE(h().midiLearn().mappings.get().empty()) << "cancelled: nothing learned";
 
-    ASSERT_TRUE(choose(slider, uiTexts::learnMidiControl));
+    ASSERT_TRUE(chooseInContextMenu(slider, uiTexts::learnMidiControl));
     controllerArrives(7, 90);
-    EXPECT_TRUE(mark(slider)->isVisible());
+    EXPECT_TRUE(learnMark(slider)->isVisible());
     EXPECT_EQ(slider.accessibleDescription(),
               "MIDI: CC 7, channel 1, any input – waiting for the control to reach the current "
               "value");
@@ -96,9 +73,9 @@ TEST_F(MidiLearnUi, learningFromTheContextMenuMarksTheControlAndEscCancels) {
     controllerArrives(7, 0);
     EXPECT_EQ(slider.value(), -400) << "the slider follows the fader";
 
-    ASSERT_TRUE(choose(slider, uiTexts::forgetMidiControl));
+    ASSERT_TRUE(chooseInContextMenu(slider, uiTexts::forgetMidiControl));
     EXPECT_TRUE(h().midiLearn().mappings.get().empty());
-    EXPECT_FALSE(mark(slider)->isVisible());
+    EXPECT_FALSE(learnMark(slider)->isVisible());
 }
 
 TEST_F(MidiLearnUi, theListShowsEveryMappingAndRemovesOne) {
@@ -120,7 +97,7 @@ TEST_F(MidiLearnUi, theListShowsEveryMappingAndRemovesOne) {
     settle();
     EXPECT_EQ(h().midiLearn().mappings.get().size(), 1u);
     EXPECT_EQ(h().midiLearn().mappings.get()[0].target.kind, ControlTarget::panic);
-    EXPECT_TRUE(mark(*view().header()->panicButton())->isVisible());
+    EXPECT_TRUE(learnMark(*view().header()->panicButton())->isVisible());
 }
 
 TEST_F(MidiLearnUi, screenshotsOfAMappedLevelAndTheListInBothLanguages) {

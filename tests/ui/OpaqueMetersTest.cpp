@@ -1,10 +1,10 @@
 // Meters and dots paint opaquely over a picture of what lies behind them: a window repainted
 // meter by meter, as the meter tick does, must look as the whole window rendered afresh.
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "ui/ActivityDot.h"
 #include "ui/LevelBar.h"
-#include "ui/Screenshots.h"
 #include "ui/StatusRow.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,11 @@
+#include "ContextMenu.h"
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "host/MidiLearn.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/MidiControlsWindow.h"
 #include "ui/MidiLearnMarks.h"
-#include "ui/Screenshots.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -72,36 +73,12 @@ protected:
         return *editor_->findChild<QSlider*>();
     }
 
-    static bool choose(QWidget& widget, const Text& text) {
-        bool found = false;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            for (QAction* action : menu->actions()) {
-                if (action->text() == QString::fromUtf8(text.str().c_str())) {
-                    menu->setActiveAction(action);
-                    found = true;
-                }
-            }
-            QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
-                                widget.mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(&widget, &event);
-        settle();
-        return found;
-    }
-
     void controllerArrives(std::uint8_t controller, std::uint8_t value) {
         audio.runCycle(64, {{0, 1, 0xB0, controller, value}});
         h().midi().drainRouter();
         // The editor's window shows the plug-in's values on its timer.
         editor_->refresh();
         settle();
-    }
-
-    static QWidget* mark(QWidget& widget) {
-        return widget.findChild<QWidget*>(QStringLiteral("midiLearnMark"));
     }
 
     std::unique_ptr<AutomaticEditor> editor_;
@@ -115,17 +92,17 @@ TEST_F(ParameterLearnUi, aParameterIsLearnedFromTheEditorAndItsSliderFollowsTheF
     startAndLoadShown();
     openEditor();
     QSlider& cutoff = slider("Cutoff");
-    ASSERT_TRUE(mark(cutoff));
-    EXPECT_FALSE(mark(cutoff)->isVisible());
+    ASSERT_TRUE(learnMark(cutoff));
+    EXPECT_FALSE(learnMark(cutoff)->isVisible());
 
-    ASSERT_TRUE(choose(cutoff, uiTexts::learnMidiControl));
-    EXPECT_TRUE(mark(cutoff)->isVisible());
+    ASSERT_TRUE(chooseInContextMenu(cutoff, uiTexts::learnMidiControl));
+    EXPECT_TRUE(learnMark(cutoff)->isVisible());
     QTest::keyClick(editor_.get(), Qt::Key_Escape);
     EXPECT_FALSE(h().midiLearn().learning.get()) << "Esc cancels";
 
-    ASSERT_TRUE(choose(cutoff, uiTexts::learnMidiControl));
+    ASSERT_TRUE(chooseInContextMenu(cutoff, uiTexts::learnMidiControl));
     controllerArrives(74, 10);
-    EXPECT_TRUE(mark(cutoff)->isVisible());
+    EXPECT_TRUE(learnMark(cutoff)->isVisible());
     EXPECT_EQ(cutoff.accessibleDescription(),
               "MIDI: CC 74, channel 1, any input – waiting for the control to reach the current "
               "value");
@@ -140,9 +117,9 @@ TEST_F(ParameterLearnUi, aParameterIsLearnedFromTheEditorAndItsSliderFollowsTheF
     EXPECT_EQ(cutoff.value(), AutomaticEditor::sliderSteps) << "the slider shows the new value";
     EXPECT_FLOAT_EQ(h().slot(0).unit()->editor()->parameterValue(4), 20000.0f);
 
-    ASSERT_TRUE(choose(cutoff, uiTexts::forgetMidiControl));
+    ASSERT_TRUE(chooseInContextMenu(cutoff, uiTexts::forgetMidiControl));
     EXPECT_TRUE(h().midiLearn().mappings.get().empty());
-    EXPECT_FALSE(mark(cutoff)->isVisible());
+    EXPECT_FALSE(learnMark(cutoff)->isVisible());
 }
 
 TEST_F(ParameterLearnUi, theListNamesTheParameterAndSwitchesAMappingToAnyInput) {

@@ -1,11 +1,12 @@
-#include "ui/PluginWindow.h"
+#include "Screenshots.h"
+
 #include "backends/lv2/Lv2World.h"
 #include "integration/lv2/Lv2TestSupport.h"
 #include "support/SineSoundFont.h"
 #include "support/TempFolder.h"
 #include "ui/AutomaticEditor.h"
 #include "ui/FileParameterField.h"
-#include "ui/Screenshots.h"
+#include "ui/PluginWindow.h"
 #include "ui/UiFixture.h"
 
 #include <QAbstractButton>

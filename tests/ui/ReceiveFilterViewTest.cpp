@@ -1,8 +1,8 @@
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "ui/KeyZoneEditor.h"
 #include "ui/ReceiveFilterView.h"
-#include "ui/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "recording/SessionRecorder.h"
 #include "ui/RecordControls.h"
-#include "ui/Screenshots.h"
 #include "ui/StatusRow.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // Renders the main window in both languages into <build>/screenshots, to be looked at.
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 #include "ui/ContentView.h"
-#include "ui/Screenshots.h"
 #include "ui/SetupButton.h"
 #include "ui/SetupsGroup.h"
 
