@@ -1,4 +1,5 @@
 #include "setups/SetupFormat.h"
+#include "unit/support/PlainSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,12 @@
 #include <vector>
 
 using namespace tessiro;
+using namespace tessiro::test;
 
 namespace {
 
-const std::string plainConfig = R"({"pluginID":"P","channel":1,"gainDb":0,"muted":false})";
-
 SlotConfig configWith(KeyZone zone) {
-    SlotConfig c;
-    c.pluginID = "P";
-    c.channel = 1;
+    SlotConfig c = plainSlot();
     c.zone = zone;
     return c;
 }
@@ -22,9 +20,7 @@ SlotConfig configWith(KeyZone zone) {
 } // namespace
 
 TEST(KeyZoneFormat, aSlotWithoutRangeOrTransposeWritesTodaysBytes) {
-    EXPECT_EQ(encodeSlotConfigs({configWith({})}), "[" + plainConfig + "]");
-    EXPECT_EQ(encodeSetupFile({"S", {{configWith({}), {}}}}),
-              R"({"name":"S","slots":[{"config":)" + plainConfig + "}]}");
+    expectPlainSlotBytes(configWith({}));
 }
 
 TEST(KeyZoneFormat, onlyTheMembersThatDifferAreWrittenAndTheyReadBack) {
@@ -42,7 +38,7 @@ TEST(KeyZoneFormat, onlyTheMembersThatDifferAreWrittenAndTheyReadBack) {
 }
 
 TEST(KeyZoneFormat, anOlderFileReadsAsFullRangeWithoutTranspose) {
-    auto back = decodeSlotConfigs("[" + plainConfig + "]");
+    auto back = decodeSlotConfigs("[" + plainSlotJson + "]");
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->at(0).zone.isDefault());
 }

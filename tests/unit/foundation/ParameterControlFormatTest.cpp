@@ -1,4 +1,5 @@
 #include "setups/SetupFormat.h"
+#include "unit/support/PlainSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,14 @@
 #include <vector>
 
 using namespace tessiro;
+using namespace tessiro::test;
 
 namespace {
 
-const std::string plainConfig = R"({"pluginID":"P","channel":1,"gainDb":0,"muted":false})";
 const std::string start = R"({"pluginID":"P","channel":1,"gainDb":0,"muted":false,)";
 
 SlotConfig configWith(ParameterControls controls) {
-    SlotConfig c;
-    c.pluginID = "P";
-    c.channel = 1;
+    SlotConfig c = plainSlot();
     c.parameterControls = std::move(controls);
     return c;
 }
@@ -23,10 +22,8 @@ SlotConfig configWith(ParameterControls controls) {
 } // namespace
 
 TEST(ParameterControlFormat, aSlotWithoutParameterControlsWritesTodaysBytes) {
-    EXPECT_EQ(encodeSlotConfigs({configWith({})}), "[" + plainConfig + "]");
-    EXPECT_EQ(encodeSetupFile({"S", {{configWith({}), {}}}}),
-              R"({"name":"S","slots":[{"config":)" + plainConfig + "}]}");
-    const std::string file = R"({"name":"S","slots":[{"config":)" + plainConfig + "}]}";
+    expectPlainSlotBytes(configWith({}));
+    const std::string file = R"({"name":"S","slots":[{"config":)" + plainSlotJson + "}]}";
     auto back = decodeSetupFile(file);
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->slots.at(0).config.parameterControls.empty());

@@ -1,4 +1,5 @@
 #include "setups/SetupFormat.h"
+#include "unit/support/PlainSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,12 @@
 #include <vector>
 
 using namespace tessiro;
+using namespace tessiro::test;
 
 namespace {
 
-const std::string plainConfig = R"({"pluginID":"P","channel":1,"gainDb":0,"muted":false})";
-
 SlotConfig configWith(ReceiveFilter receive) {
-    SlotConfig c;
-    c.pluginID = "P";
-    c.channel = 1;
+    SlotConfig c = plainSlot();
     c.receive = receive;
     return c;
 }
@@ -22,10 +20,8 @@ SlotConfig configWith(ReceiveFilter receive) {
 } // namespace
 
 TEST(ReceiveFilterFormat, aSlotThatReceivesEverythingWritesTodaysBytes) {
-    EXPECT_EQ(encodeSlotConfigs({configWith({})}), "[" + plainConfig + "]");
-    EXPECT_EQ(encodeSetupFile({"S", {{configWith({}), {}}}}),
-              R"({"name":"S","slots":[{"config":)" + plainConfig + "}]}");
-    auto back = decodeSlotConfigs("[" + plainConfig + "]");
+    expectPlainSlotBytes(configWith({}));
+    auto back = decodeSlotConfigs("[" + plainSlotJson + "]");
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->at(0).receive.isDefault());
 }
