@@ -57,13 +57,22 @@ struct AudioEngine::Impl {
                      std::uint32_t frames) noexcept;
     // Renders the slot's instrument and leaves in its state where the block is and the gain
     // ramp it goes into the sum with (no block while paused).
-    void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
-                    bool paused) noexcept;
+    [[gnu::always_inline]] inline void renderSlot(SlotRenderState& state,
+                                                  const RenderPlan::Slot& entry,
+                                                  std::uint32_t frames, bool paused) noexcept;
     // Adds the slot's tails to its kept block (for its meter and taps) and to the sum.
     void mixTails(const RenderPlan* current, SlotRenderState& state, std::size_t slot,
                   std::uint32_t frames) noexcept;
     // Raises the slot's meter; true, with the slot silenced, for NaN or infinity.
-    bool settlePeak(SlotRenderState& state, std::uint32_t peak, std::uint32_t frames) noexcept;
+    bool settlePeak(SlotRenderState& state, std::uint32_t peak, std::uint32_t frames) noexcept {
+        if (peak < nonFinitePeakBits) {
+            raisePeak(state.peakBits, peak);
+            return false;
+        }
+        dropInvalid(state, frames);
+        return true;
+    }
+    void dropInvalid(SlotRenderState& state, std::uint32_t frames) noexcept;
     // Sums again what the slots put into it, leaving out any silenced since.
     void resum(std::uint32_t frames) noexcept;
     void tapLoop();
@@ -575,12 +584,7 @@ void AudioEngine::Impl::resum(std::uint32_t frames) noexcept {
 }
 
 // Render thread: never blocks or allocates.
-bool AudioEngine::Impl::settlePeak(SlotRenderState& state, std::uint32_t peak,
-                                   std::uint32_t frames) noexcept {
-    if (peak < nonFinitePeakBits) {
-        raisePeak(state.peakBits, peak);
-        return false;
-    }
+void AudioEngine::Impl::dropInvalid(SlotRenderState& state, std::uint32_t frames) noexcept {
     // One broken plug-in must not silence or deafen the others: it alone is dropped (and the
     // sum built again without it).
     if (state.heardLeft == state.left.data()) {
@@ -589,12 +593,11 @@ bool AudioEngine::Impl::settlePeak(SlotRenderState& state, std::uint32_t peak,
     }
     state.heardLeft = state.heardRight = nullptr;
     state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
-    return true;
 }
 
 // Render thread: never blocks or allocates.
-void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
-                                   std::uint32_t frames, bool paused) noexcept {
+inline void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
+                                          std::uint32_t frames, bool paused) noexcept {
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
     if (state.playingAttachment != entry.attachment) {
