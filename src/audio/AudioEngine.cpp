@@ -423,7 +423,10 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
     const RenderPlan* plan = d.plan.acquire();
     for (auto& slot : d.slots) {
         slot->lent = !slot->handover.takeBack();
-        if (!slot->lent && slot->pauseDepth.load() > 0) slot->handover.countMissed();
+        // Read once per cycle, after the epoch says the cycle is under way (see withSlotPaused).
+        const bool pausedNow = slot->pauseDepth.load() > 0;
+        if (!slot->lent && pausedNow) slot->handover.countMissed();
+        slot->paused = slot->lent || pausedNow;
     }
     d.tapping = d.tappedStreams.load(std::memory_order_acquire);
     d.tappedThisCycle = false;
@@ -462,12 +465,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
                               offset / rate * hostTicksPerSecond.load(std::memory_order_acquire));
 
     // Instruments in their own process start first and render on other cores meanwhile.
-    std::array<bool, slotCount> paused{};
-    for (std::size_t i = 0; i < slotCount; ++i) {
-        paused[i] = slots[i]->lent || slots[i]->pauseDepth.load() > 0;
-        if (current->slots[i].source && !paused[i]) {
+    for (std::uint32_t ahead = current->aheadSlots; ahead != 0; ahead &= ahead - 1) {
+        const auto i = std::size_t(std::countr_zero(ahead));
+        if (!slots[i]->paused)
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
-        }
     }
     const std::uint32_t ringing = tails.beginRender(*current, frames);
     const std::uint32_t kept = ringing | tapping;
@@ -487,7 +488,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             single |= ringing & bit;
             continue;
         }
-        renderSlot(state, current->slots[i], frames, paused[i]);
+        renderSlot(state, current->slots[i], frames, state.paused);
         if (state.heardLeft && !(kept & bit) && state.heardFrom == state.heardTo) {
             steady[steadyCount] = {state.heardLeft, state.heardRight, state.heardTo};
             steadySlot[steadyCount++] = std::uint8_t(i);
@@ -495,9 +496,20 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             single |= bit;
         }
     }
+    const float master = masterVolume.load(std::memory_order_acquire);
+    float* outLeft = cycle.output[0] ? cycle.output[0] + offset : scratchLeft.data();
+    float* outRight = cycle.output[1] ? cycle.output[1] + offset : scratchRight.data();
     std::array<std::uint32_t, slotCount> peaks;
-    mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
-                   peaks.data());
+    // When nothing else goes into the sum or reads it, the pass that ends it writes the outputs.
+    std::uint32_t sumPeak = 0;
+    bool outputsWritten =
+        single == 0 && !(tapping & (1u << TapBlock::sumStream)) && master == appliedMaster &&
+        mixSourcesToOutputs(outLeft, outRight, sumLeft.data(), sumRight.data(), steady.data(),
+                            steadyCount, frames, master, peaks.data(), sumPeak);
+    if (!outputsWritten) {
+        mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
+                       peaks.data());
+    }
     bool anyInvalid = false;
     for (std::size_t k = 0; k < steadyCount; ++k)
         anyInvalid |= settlePeak(*slots[steadySlot[k]], peaks[k], frames);
@@ -527,7 +539,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
         }
         anyInvalid |= settlePeak(state, peak, frames);
     }
-    if (anyInvalid) resum(frames);
+    if (anyInvalid) {
+        resum(frames);
+        outputsWritten = false;
+    }
 
     // Tails and taps of the slots that have a block (an empty slot is tapped only while
     // its tails ring).
@@ -541,11 +556,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
         }
     }
 
-    float master = masterVolume.load(std::memory_order_acquire);
-    float* outLeft = cycle.output[0] ? cycle.output[0] + offset : scratchLeft.data();
-    float* outRight = cycle.output[1] ? cycle.output[1] + offset : scratchRight.data();
-    std::uint32_t sumPeak = masterInto(outLeft, outRight, sumLeft.data(), sumRight.data(), frames,
-                                       appliedMaster, master);
+    if (!outputsWritten) {
+        sumPeak = masterInto(outLeft, outRight, sumLeft.data(), sumRight.data(), frames,
+                             appliedMaster, master);
+    }
     appliedMaster = master;
     // Finite slots may still sum beyond the largest float: what reaches the output never does.
     if (sumPeak >= nonFinitePeakBits) {

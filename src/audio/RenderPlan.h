@@ -33,12 +33,17 @@ struct RenderPlan {
     static_assert(tailCapacity <= 32);
     // Bit i set when tails[i] holds an instrument, so that the render thread visits only those.
     std::uint32_t heldTails = 0;
+    // Bit i set when slot i's instrument renders elsewhere and is started ahead of the others.
+    std::uint32_t aheadSlots = 0;
 
     // Main thread, as an edit is published: what the render thread reads summed up.
     void summarise() {
-        heldTails = 0;
+        heldTails = aheadSlots = 0;
         for (std::size_t i = 0; i < tailCapacity; ++i) {
             if (tails[i].source) heldTails |= 1u << i;
+        }
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].source && slots[i].source->rendersElsewhere()) aheadSlots |= 1u << i;
         }
     }
 };
