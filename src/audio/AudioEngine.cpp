@@ -57,13 +57,22 @@ struct AudioEngine::Impl {
                      std::uint32_t frames) noexcept;
     // Renders the slot's instrument and leaves in its state where the block is and the gain
     // ramp it goes into the sum with (no block while paused).
-    void renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry, std::uint32_t frames,
-                    bool paused) noexcept;
+    [[gnu::always_inline]] inline void renderSlot(SlotRenderState& state,
+                                                  const RenderPlan::Slot& entry,
+                                                  std::uint32_t frames, bool paused) noexcept;
     // Adds the slot's tails to its kept block (for its meter and taps) and to the sum.
     void mixTails(const RenderPlan* current, SlotRenderState& state, std::size_t slot,
                   std::uint32_t frames) noexcept;
     // Raises the slot's meter; true, with the slot silenced, for NaN or infinity.
-    bool settlePeak(SlotRenderState& state, std::uint32_t peak, std::uint32_t frames) noexcept;
+    bool settlePeak(SlotRenderState& state, std::uint32_t peak, std::uint32_t frames) noexcept {
+        if (peak < nonFinitePeakBits) {
+            raisePeak(state.peakBits, peak);
+            return false;
+        }
+        dropInvalid(state, frames);
+        return true;
+    }
+    void dropInvalid(SlotRenderState& state, std::uint32_t frames) noexcept;
     // Sums again what the slots put into it, leaving out any silenced since.
     void resum(std::uint32_t frames) noexcept;
     void tapLoop();
@@ -414,7 +423,10 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
     const RenderPlan* plan = d.plan.acquire();
     for (auto& slot : d.slots) {
         slot->lent = !slot->handover.takeBack();
-        if (!slot->lent && slot->pauseDepth.load() > 0) slot->handover.countMissed();
+        // Read once per cycle, after the epoch says the cycle is under way (see withSlotPaused).
+        const bool pausedNow = slot->pauseDepth.load() > 0;
+        if (!slot->lent && pausedNow) slot->handover.countMissed();
+        slot->paused = slot->lent || pausedNow;
     }
     d.tapping = d.tappedStreams.load(std::memory_order_acquire);
     d.tappedThisCycle = false;
@@ -453,12 +465,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
                               offset / rate * hostTicksPerSecond.load(std::memory_order_acquire));
 
     // Instruments in their own process start first and render on other cores meanwhile.
-    std::array<bool, slotCount> paused{};
-    for (std::size_t i = 0; i < slotCount; ++i) {
-        paused[i] = slots[i]->lent || slots[i]->pauseDepth.load() > 0;
-        if (current->slots[i].source && !paused[i]) {
+    for (std::uint32_t ahead = current->aheadSlots; ahead != 0; ahead &= ahead - 1) {
+        const auto i = std::size_t(std::countr_zero(ahead));
+        if (!slots[i]->paused)
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
-        }
     }
     const std::uint32_t ringing = tails.beginRender(*current, frames);
     const std::uint32_t kept = ringing | tapping;
@@ -478,7 +488,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             single |= ringing & bit;
             continue;
         }
-        renderSlot(state, current->slots[i], frames, paused[i]);
+        renderSlot(state, current->slots[i], frames, state.paused);
         if (state.heardLeft && !(kept & bit) && state.heardFrom == state.heardTo) {
             steady[steadyCount] = {state.heardLeft, state.heardRight, state.heardTo};
             steadySlot[steadyCount++] = std::uint8_t(i);
@@ -486,9 +496,20 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             single |= bit;
         }
     }
+    const float master = masterVolume.load(std::memory_order_acquire);
+    float* outLeft = cycle.output[0] ? cycle.output[0] + offset : scratchLeft.data();
+    float* outRight = cycle.output[1] ? cycle.output[1] + offset : scratchRight.data();
     std::array<std::uint32_t, slotCount> peaks;
-    mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
-                   peaks.data());
+    // When nothing else goes into the sum or reads it, the pass that ends it writes the outputs.
+    std::uint32_t sumPeak = 0;
+    bool outputsWritten =
+        single == 0 && !(tapping & (1u << TapBlock::sumStream)) && master == appliedMaster &&
+        mixSourcesToOutputs(outLeft, outRight, sumLeft.data(), sumRight.data(), steady.data(),
+                            steadyCount, frames, master, peaks.data(), sumPeak);
+    if (!outputsWritten) {
+        mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
+                       peaks.data());
+    }
     bool anyInvalid = false;
     for (std::size_t k = 0; k < steadyCount; ++k)
         anyInvalid |= settlePeak(*slots[steadySlot[k]], peaks[k], frames);
@@ -518,7 +539,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
         }
         anyInvalid |= settlePeak(state, peak, frames);
     }
-    if (anyInvalid) resum(frames);
+    if (anyInvalid) {
+        resum(frames);
+        outputsWritten = false;
+    }
 
     // Tails and taps of the slots that have a block (an empty slot is tapped only while
     // its tails ring).
@@ -532,11 +556,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
         }
     }
 
-    float master = masterVolume.load(std::memory_order_acquire);
-    float* outLeft = cycle.output[0] ? cycle.output[0] + offset : scratchLeft.data();
-    float* outRight = cycle.output[1] ? cycle.output[1] + offset : scratchRight.data();
-    std::uint32_t sumPeak = masterInto(outLeft, outRight, sumLeft.data(), sumRight.data(), frames,
-                                       appliedMaster, master);
+    if (!outputsWritten) {
+        sumPeak = masterInto(outLeft, outRight, sumLeft.data(), sumRight.data(), frames,
+                             appliedMaster, master);
+    }
     appliedMaster = master;
     // Finite slots may still sum beyond the largest float: what reaches the output never does.
     if (sumPeak >= nonFinitePeakBits) {
@@ -575,12 +598,7 @@ void AudioEngine::Impl::resum(std::uint32_t frames) noexcept {
 }
 
 // Render thread: never blocks or allocates.
-bool AudioEngine::Impl::settlePeak(SlotRenderState& state, std::uint32_t peak,
-                                   std::uint32_t frames) noexcept {
-    if (peak < nonFinitePeakBits) {
-        raisePeak(state.peakBits, peak);
-        return false;
-    }
+void AudioEngine::Impl::dropInvalid(SlotRenderState& state, std::uint32_t frames) noexcept {
     // One broken plug-in must not silence or deafen the others: it alone is dropped (and the
     // sum built again without it).
     if (state.heardLeft == state.left.data()) {
@@ -589,12 +607,11 @@ bool AudioEngine::Impl::settlePeak(SlotRenderState& state, std::uint32_t peak,
     }
     state.heardLeft = state.heardRight = nullptr;
     state.invalidBlocks.fetch_add(1, std::memory_order_relaxed);
-    return true;
 }
 
 // Render thread: never blocks or allocates.
-void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
-                                   std::uint32_t frames, bool paused) noexcept {
+inline void AudioEngine::Impl::renderSlot(SlotRenderState& state, const RenderPlan::Slot& entry,
+                                          std::uint32_t frames, bool paused) noexcept {
     GainWord published = GainWord::unpack(state.gain.load(std::memory_order_acquire));
     bool current = published.attachment == entry.attachment;
     if (state.playingAttachment != entry.attachment) {

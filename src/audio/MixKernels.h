@@ -38,6 +38,14 @@ struct MixSource {
 void mixSourcesInto(float* sumLeft, float* sumRight, const MixSource* sources, std::size_t count,
                     std::uint32_t frames, bool replace, std::uint32_t* peaks) noexcept;
 
+// Render thread: never blocks or allocates. As mixSourcesInto() replacing the sum and then
+// masterInto() at a steady `master`, with one pass less: the outputs get the sum at the master
+// gain and the sum's peak bits go to `sumPeak`; the sum buffers are left holding only part of
+// the sum. False, with nothing written, for a count other than four or eight.
+bool mixSourcesToOutputs(float* outLeft, float* outRight, float* sumLeft, float* sumRight,
+                         const MixSource* sources, std::size_t count, std::uint32_t frames,
+                         float master, std::uint32_t* peaks, std::uint32_t& sumPeak) noexcept;
+
 // Render thread: never blocks or allocates. The peak bits of a stereo block.
 std::uint32_t peakOf(const float* left, const float* right, std::uint32_t frames) noexcept;
 

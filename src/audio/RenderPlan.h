@@ -30,6 +30,22 @@ struct RenderPlan {
     };
     static constexpr std::size_t tailCapacity = 2 * slotCount;
     std::array<Tail, tailCapacity> tails;
+    static_assert(tailCapacity <= 32);
+    // Bit i set when tails[i] holds an instrument, so that the render thread visits only those.
+    std::uint32_t heldTails = 0;
+    // Bit i set when slot i's instrument renders elsewhere and is started ahead of the others.
+    std::uint32_t aheadSlots = 0;
+
+    // Main thread, as an edit is published: what the render thread reads summed up.
+    void summarise() {
+        heldTails = aheadSlots = 0;
+        for (std::size_t i = 0; i < tailCapacity; ++i) {
+            if (tails[i].source) heldTails |= 1u << i;
+        }
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].source && slots[i].source->rendersElsewhere()) aheadSlots |= 1u << i;
+        }
+    }
 };
 
 // Main thread: a copy of the latest plan to edit, published when the edit goes out of scope.
@@ -39,7 +55,10 @@ public:
         : snapshot_(snapshot),
           next_(snapshot.latest() ? std::make_unique<RenderPlan>(*snapshot.latest())
                                   : std::make_unique<RenderPlan>()) {}
-    ~RenderPlanEdit() { snapshot_.publish(std::move(next_)); }
+    ~RenderPlanEdit() {
+        next_->summarise();
+        snapshot_.publish(std::move(next_));
+    }
     RenderPlanEdit(const RenderPlanEdit&) = delete;
     RenderPlanEdit& operator=(const RenderPlanEdit&) = delete;
 

@@ -3,6 +3,7 @@
 #include "audio/GainStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tessiro {
@@ -29,7 +30,8 @@ bool TailMixer::rings(const RenderPlan::Tail& tail, const Place& place) const no
 // Render thread: never blocks or allocates.
 std::uint32_t TailMixer::beginRender(const RenderPlan& plan, std::uint32_t frames) noexcept {
     std::uint32_t ringing = 0;
-    for (std::size_t i = 0; i < plan.tails.size(); ++i) {
+    for (std::uint32_t held = plan.heldTails; held != 0; held &= held - 1) {
+        const auto i = std::size_t(std::countr_zero(held));
         const RenderPlan::Tail& tail = plan.tails[i];
         if (rings(tail, places_[i])) {
             tail.source->beginRender(std::min(maximumFramesToRender, frames));
@@ -42,7 +44,8 @@ std::uint32_t TailMixer::beginRender(const RenderPlan& plan, std::uint32_t frame
 // Render thread: never blocks or allocates.
 void TailMixer::mixInto(const RenderPlan& plan, std::size_t slot, float* left, float* right,
                         std::uint32_t frames) noexcept {
-    for (std::size_t i = 0; i < plan.tails.size(); ++i) {
+    for (std::uint32_t held = plan.heldTails; held != 0; held &= held - 1) {
+        const auto i = std::size_t(std::countr_zero(held));
         const RenderPlan::Tail& tail = plan.tails[i];
         if (std::size_t(tail.slot) == slot && tail.source)
             mixOne(tail, places_[i], left, right, frames);

@@ -140,7 +140,7 @@ struct MidiRouter::Impl {
     RealtimeSnapshot<SourceMaps> sources;
     RealtimeSnapshot<ControlMappings> mappings;
 
-    SpscQueue<Command> commands{commandCapacity};
+    PolledSpscQueue<Command> commands{commandCapacity};
     std::size_t droppedFromMainThread = 0; // main thread
 
     SpscQueue<std::uint8_t> flashes{flashCapacity};

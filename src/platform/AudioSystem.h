@@ -52,6 +52,15 @@ struct ServerTransport {
     double beatsPerMinute = 120; // quarter notes per minute
 };
 
+// Asks the audio server for its transport during one cycle. Only a cycle that follows the
+// server asks: the answer costs the server's own bookkeeping, every cycle.
+class ServerTransportQuery {
+public:
+    virtual ~ServerTransportQuery() = default;
+    // Render thread: never blocks or allocates.
+    virtual ServerTransport query() const noexcept = 0;
+};
+
 // Everything one render cycle gets from the backend.
 struct AudioCycle {
     std::uint32_t frames = 0;
@@ -62,8 +71,8 @@ struct AudioCycle {
     // MIDI received for this cycle from connected sources, in frame order.
     const MidiInputEvent* midi = nullptr;
     std::size_t midiCount = 0;
-    MidiOutputWriter* midiOut = nullptr;        // may be null
-    const ServerTransport* transport = nullptr; // null when the server has none
+    MidiOutputWriter* midiOut = nullptr;             // may be null
+    const ServerTransportQuery* transport = nullptr; // null when the server has none
 };
 
 class RenderCallback {

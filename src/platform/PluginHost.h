@@ -112,6 +112,9 @@ public:
     // Render thread: an instance that renders elsewhere starts on the next render() of that
     // many frames now, so that it runs while the other slots render. Never blocks.
     virtual void beginRender(std::uint32_t frames) noexcept { (void)frames; }
+    // Any thread: true for an instance whose beginRender() starts it elsewhere, which the
+    // engine then calls every cycle.
+    virtual bool rendersElsewhere() const { return false; }
 
     // Out of process only. `handler` runs on any thread when the process died or stopped
     // answering and was ended, with a line for the diagnostics; the instance is silent since.

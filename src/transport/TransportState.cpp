@@ -14,7 +14,7 @@ constexpr double relocationBeats = 0.01;
 void TransportState::willRender(const AudioCycle& cycle) noexcept {
     if (cycle.frames == 0) return;
     if (followServer.load(relaxed) && cycle.transport) {
-        follow(*cycle.transport, cycle.frames);
+        follow(cycle.transport->query(), cycle.frames);
     } else {
         advance(cycle.frames);
     }

@@ -24,10 +24,54 @@ inline int ae_tsan_global;
 #pragma GCC diagnostic pop
 #endif
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
 namespace tessiro {
 
 // Single-producer/single-consumer queue to or from the render thread. Size it up front and use
 // only try_enqueue/try_dequeue there: those never allocate (a full queue refuses the element).
 template <class T> using SpscQueue = moodycamel::ReaderWriterQueue<T>;
+
+// The same for a queue the render thread polls every cycle and mostly finds empty: the consumer
+// learns that from one load of a counter, not from the queue's own empty path, which reads
+// several of its fields.
+template <class T> class PolledSpscQueue {
+public:
+    explicit PolledSpscQueue(std::size_t capacity) : queue_(capacity) {}
+
+    // Producer. False when the queue is full.
+    template <class... Args> bool try_emplace(Args&&... args) {
+        if (!queue_.try_emplace(std::forward<Args>(args)...)) return false;
+        // Release: the element is in the queue before the consumer sees the count grow.
+        pushed_.fetch_add(1, std::memory_order_release);
+        return true;
+    }
+    bool try_enqueue(const T& element) { return try_emplace(element); }
+    // Either side.
+    std::size_t size_approx() const { return queue_.size_approx(); }
+
+    // Consumer: never blocks or allocates. An element whose count is not seen yet waits for
+    // the next poll.
+    bool empty() const noexcept { return pushed_.load(std::memory_order_acquire) == popped_; }
+    bool try_dequeue(T& element) noexcept {
+        if (empty() || !queue_.try_dequeue(element)) return false;
+        ++popped_;
+        return true;
+    }
+    T* peek() noexcept { return empty() ? nullptr : queue_.peek(); }
+    bool pop() noexcept {
+        if (!queue_.pop()) return false;
+        ++popped_;
+        return true;
+    }
+
+private:
+    moodycamel::ReaderWriterQueue<T> queue_;
+    std::atomic<std::uint64_t> pushed_{0};
+    std::uint64_t popped_ = 0; // consumer only
+};
 
 } // namespace tessiro

@@ -65,6 +65,7 @@ public:
                      std::size_t length) noexcept override;
     // Render thread: wakes the bridge. Never blocks or allocates.
     void beginRender(std::uint32_t frames) noexcept override;
+    bool rendersElsewhere() const override { return true; }
     // Render thread: waits for the bridge until the deadline, silence after it. Never
     // allocates; the only system calls are the futex wake and wait.
     void render(std::uint32_t frames, float* left, float* right) noexcept override;

@@ -157,7 +157,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         cycle.midi = events_.data();
         cycle.midiCount = midiCount;
         cycle.midiOut = this;
-        const ServerTransport transport = queryServerTransport(client_);
+        const JackTransportQuery transport(client_);
         cycle.transport = &transport;
         RenderObserver* observer = observer_.load();
         if (observer) observer->willRender(cycle);

@@ -12,15 +12,6 @@ AtomSequence::AtomSequence(std::size_t capacityBytes, LV2_URID sequenceType, LV2
     clear();
 }
 
-void AtomSequence::clear() noexcept {
-    LV2_Atom_Sequence* seq = writable();
-    seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-    seq->atom.type = sequenceType_;
-    seq->body.unit = 0; // frames
-    seq->body.pad = 0;
-    lastFrames_ = 0;
-}
-
 void AtomSequence::prepareForOutput() noexcept {
     LV2_Atom* atom = &writable()->atom;
     atom->size = static_cast<std::uint32_t>(capacity_ - sizeof(LV2_Atom));
@@ -60,12 +51,8 @@ bool AtomSequence::insert(std::int64_t frames, LV2_URID type, const void* body,
     return true;
 }
 
-void AtomSequence::advance(std::int64_t frames) noexcept {
+void AtomSequence::keepFrom(std::int64_t frames) noexcept {
     LV2_Atom_Sequence* seq = writable();
-    if (seq->atom.size <= sizeof(LV2_Atom_Sequence_Body)) { // nothing waits, as mostly
-        lastFrames_ = 0;
-        return;
-    }
     auto* body = reinterpret_cast<std::uint8_t*>(&seq->body + 1);
     auto* end = reinterpret_cast<std::uint8_t*>(seq) + sizeof(LV2_Atom) + seq->atom.size;
     std::uint8_t* kept = end;

@@ -23,7 +23,17 @@ public:
     std::size_t capacity() const { return capacity_; }
 
     // Render thread: never blocks or allocates. An empty sequence, as an input is handed over.
-    void clear() noexcept;
+    void clear() noexcept {
+        LV2_Atom_Sequence* seq = writable();
+        seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        seq->atom.type = sequenceType_;
+        seq->body.unit = 0; // frames
+        seq->body.pad = 0;
+        lastFrames_ = 0;
+    }
+    bool hasEvents() const noexcept {
+        return sequence()->atom.size > sizeof(LV2_Atom_Sequence_Body);
+    }
     // Render thread: never blocks or allocates. An empty chunk spanning the whole buffer, as an
     // output is handed over so that the plug-in knows how much it may write.
     void prepareForOutput() noexcept;
@@ -33,9 +43,17 @@ public:
     bool insert(std::int64_t frames, LV2_URID type, const void* body, std::uint32_t size) noexcept;
     // Render thread: never blocks or allocates. Drops the events before `frames` and moves the
     // rest that many frames earlier: what is left waits for the next call.
-    void advance(std::int64_t frames) noexcept;
+    void advance(std::int64_t frames) noexcept {
+        // Mostly nothing waits, or every event was before `frames` (the last is the latest).
+        if (!hasEvents() || lastFrames_ < frames) {
+            clear();
+            return;
+        }
+        keepFrom(frames);
+    }
 
 private:
+    void keepFrom(std::int64_t frames) noexcept;
     LV2_Atom_Sequence* writable() { return reinterpret_cast<LV2_Atom_Sequence*>(storage_.data()); }
 
     std::vector<std::uint64_t> storage_; // 64-bit words keep the atom alignment

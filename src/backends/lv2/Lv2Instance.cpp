@@ -360,19 +360,19 @@ void Lv2Instance::receiveMidi(std::uint32_t frame, const std::uint8_t* bytes,
     pending_->insert(frame, midiEventType_, bytes, static_cast<std::uint32_t>(length));
 }
 
-void Lv2Instance::render(std::uint32_t frames, float* left, float* right) noexcept {
+// Both render paths are one call each, with what they call made part of them: a cycle runs
+// eight instances or more, and each call's entry and exit would cost as much as the work.
+[[gnu::flatten]] void Lv2Instance::render(std::uint32_t frames, float* left,
+                                          float* right) noexcept {
     renderPieces(frames, left, right);
 }
 
-Lv2Instance::RenderedBlock Lv2Instance::renderInPlace(std::uint32_t frames, float* left,
-                                                      float* right) noexcept {
-    RenderedBlock block{};
-    if (frames > pieceFrames_.load(std::memory_order_acquire) ||
-        !outputMix_.direct(audioOutputs_, block.left, block.right)) {
-        renderPieces(frames, left, right);
-        return {left, right};
-    }
-    renderPieces(frames, nullptr, nullptr);
+[[gnu::flatten]] Lv2Instance::RenderedBlock
+Lv2Instance::renderInPlace(std::uint32_t frames, float* left, float* right) noexcept {
+    RenderedBlock block{left, right};
+    const bool direct = frames <= pieceFrames_.load(std::memory_order_acquire) &&
+                        outputMix_.direct(audioOutputs_, block.left, block.right);
+    renderPieces(frames, direct ? nullptr : left, direct ? nullptr : right);
     return block;
 }
 
@@ -382,7 +382,7 @@ void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) 
         skip(0, frames, left, right);
         return;
     }
-    applyControlChanges();
+    if (!controlChanges_.empty()) applyControlChanges();
     transport_->beginRender(frames);
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
     deliveredUntil_ = 0;
@@ -393,15 +393,22 @@ void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) 
     // Events not yet delivered wait for the next call, which starts where this one ended;
     // those of pieces the plug-in skipped come at its start.
     pending_->advance(deliveredUntil_);
-    notifyOutputControls();
+    if (!outputControls_.empty()) notifyOutputControls();
     gate_.leave();
 }
 
 void Lv2Instance::skip(std::uint32_t offset, std::uint32_t frames, float* left,
                        float* right) noexcept {
-    // Another thread has the plug-in: silence, and what it was to be told waits.
-    std::memset(left + offset, 0, std::size_t{frames} * sizeof(float));
-    std::memset(right + offset, 0, std::size_t{frames} * sizeof(float));
+    // Another thread has the plug-in: silence, and what it was to be told waits. A block read
+    // where the plug-in renders it is silenced there (nothing but run() writes those buffers).
+    const std::size_t bytes = std::size_t{frames} * sizeof(float);
+    if (left) {
+        std::memset(left + offset, 0, bytes);
+        std::memset(right + offset, 0, bytes);
+    } else {
+        for (auto& output : audioOutputs_)
+            std::memset(output.data() + offset, 0, bytes);
+    }
     transport_->tellAgain();
 }
 
@@ -426,7 +433,7 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
         input->clear();
     transport_->deliver(offset);
     messages_.deliver();
-    if (midiInput_) {
+    if (midiInput_ && pending_->hasEvents()) {
         const std::int64_t begin = offset;
         const std::int64_t end = begin + frames;
         LV2_ATOM_SEQUENCE_FOREACH(pending_->sequence(), event) {

@@ -8,9 +8,9 @@
 #include "backends/lv2/Lv2Transport.h"
 #include "backends/lv2/Lv2Worker.h"
 #include "platform/PluginHost.h"
+#include "util/SpscQueue.h"
 
 #include <lilv/lilv.h>
-#include <readerwriterqueue/readerwriterqueue.h>
 
 #include <atomic>
 #include <cstdint>
@@ -229,7 +229,7 @@ private:
         std::uint32_t generation;
     };
     static constexpr std::size_t controlChangeRoom = 256;
-    moodycamel::ReaderWriterQueue<ControlChange> controlChanges_{controlChangeRoom};
+    PolledSpscQueue<ControlChange> controlChanges_{controlChangeRoom};
     // A restored state outdates changes still queued: they carry an older generation.
     std::atomic<std::uint32_t> generation_{0};
 

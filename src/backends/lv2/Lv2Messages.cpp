@@ -35,8 +35,7 @@ bool Lv2Messages::send(const LV2_Atom& atom) {
     return toPlugin_.try_emplace(inputPort_, atom);
 }
 
-void Lv2Messages::deliver() noexcept {
-    if (!input_) return;
+void Lv2Messages::deliverWaiting() noexcept {
     // A message that no longer fits this cycle's buffer waits for the next one.
     while (const Message* next = toPlugin_.peek()) {
         const LV2_Atom& atom = next->atom();
@@ -45,7 +44,7 @@ void Lv2Messages::deliver() noexcept {
     }
 }
 
-void Lv2Messages::collect() noexcept {
+void Lv2Messages::collectOutputs() noexcept {
     for (const Output& output : outputs_) {
         const LV2_Atom_Sequence* sequence = output.sequence->sequence();
         // A plug-in that wrote nothing may leave the chunk the host handed over.

@@ -50,14 +50,21 @@ public:
     bool send(const LV2_Atom& atom);
     // Render thread: never blocks or allocates. Writes the waiting messages at frame 0 of the
     // control input, after it was cleared for the cycle.
-    void deliver() noexcept;
+    void deliver() noexcept {
+        if (input_ && !toPlugin_.empty()) deliverWaiting();
+    }
     // Render thread: never blocks or allocates. Keeps what the plug-in wrote to its outputs
     // in the last run; what does not fit in the queue is dropped.
-    void collect() noexcept;
+    void collect() noexcept {
+        if (!outputs_.empty()) collectOutputs();
+    }
     // Main thread: the next message from the plug-in; false when none waits.
     bool take(Message& message) { return fromPlugin_.try_dequeue(message); }
 
 private:
+    void deliverWaiting() noexcept;
+    void collectOutputs() noexcept;
+
     struct Output {
         std::uint32_t port;
         AtomSequence* sequence;
@@ -66,7 +73,7 @@ private:
     std::uint32_t inputPort_ = 0;
     AtomSequence* input_ = nullptr;
     std::vector<Output> outputs_;
-    SpscQueue<Message> toPlugin_{32};
+    PolledSpscQueue<Message> toPlugin_{32};
     SpscQueue<Message> fromPlugin_{64};
 };
 

@@ -43,10 +43,8 @@ void Lv2Transport::considerControlInput(const LilvPlugin* plugin, const LilvPort
 }
 
 // Render thread: never blocks or allocates.
-void Lv2Transport::beginRender(std::uint32_t frames) noexcept {
-    const TransportSource* source = source_.load();
-    if (!source) return;
-    MusicalContext context = source->musicalContext();
+void Lv2Transport::beginRenderFrom(const TransportSource& source, std::uint32_t frames) noexcept {
+    MusicalContext context = source.musicalContext();
     if (context.cycle != cycle_) {
         cycle_ = context.cycle;
         cycleFrames_ = 0;
@@ -58,8 +56,7 @@ void Lv2Transport::beginRender(std::uint32_t frames) noexcept {
 }
 
 // Render thread: never blocks or allocates.
-void Lv2Transport::deliver(std::uint32_t offset) noexcept {
-    if (!source_.load()) return;
+void Lv2Transport::deliverPosition(std::uint32_t offset) noexcept {
     const MusicalContext context = renderContext_.advancedBy(offset);
     const auto tempo = static_cast<float>(context.tempo);
     const float speed = context.playing ? 1.0f : 0.0f;

@@ -37,12 +37,18 @@ public:
     void tellAgain() { tellAgain_.store(true); }
 
     // Render thread: never blocks or allocates. The start of a render() call of `frames`.
-    void beginRender(std::uint32_t frames) noexcept;
+    void beginRender(std::uint32_t frames) noexcept {
+        if (const TransportSource* source = source_.load()) beginRenderFrom(*source, frames);
+    }
     // Render thread: never blocks or allocates. The start of the piece at `offset` within the
     // render() call, after the atom inputs were cleared.
-    void deliver(std::uint32_t offset) noexcept;
+    void deliver(std::uint32_t offset) noexcept {
+        if (source_.load()) deliverPosition(offset);
+    }
 
 private:
+    void beginRenderFrom(const TransportSource& source, std::uint32_t frames) noexcept;
+    void deliverPosition(std::uint32_t offset) noexcept;
     void writePosition(const MusicalContext& context) noexcept;
 
     LilvNode* positionNode_;

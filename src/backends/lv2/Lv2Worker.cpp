@@ -11,18 +11,7 @@ namespace tessiro {
 
 namespace {
 constexpr std::size_t ringCapacity = 64;
-thread_local bool rendering = false;
 } // namespace
-
-Lv2Worker::RenderScope::RenderScope() noexcept : outer_(rendering) {
-    rendering = true;
-}
-Lv2Worker::RenderScope::~RenderScope() {
-    rendering = outer_;
-}
-bool Lv2Worker::onRenderThread() noexcept {
-    return rendering;
-}
 
 Lv2Worker::Lv2Worker(std::string pluginName)
     : pluginName_(std::move(pluginName)), requests_(ringCapacity), responses_(ringCapacity),
@@ -43,6 +32,8 @@ Lv2Worker::~Lv2Worker() {
 void Lv2Worker::start(const LV2_Worker_Interface* work, LV2_Handle handle) {
     work_ = work;
     handle_ = handle;
+    takesResponses_ = work && work->work_response;
+    endsRuns_ = work && work->end_run;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -89,8 +80,7 @@ void Lv2Worker::doWork(const Message& message) {
     if (apartFrom_) apartFrom_->open();
 }
 
-void Lv2Worker::deliverResponses() noexcept {
-    if (!work_ || !work_->work_response) return;
+void Lv2Worker::deliverWaitingResponses() noexcept {
     Message message;
     while (stateResponses_.try_dequeue(message)) {
         work_->work_response(handle_, message.size, message.data.data());
@@ -98,10 +88,6 @@ void Lv2Worker::deliverResponses() noexcept {
     while (responses_.try_dequeue(message)) {
         work_->work_response(handle_, message.size, message.data.data());
     }
-}
-
-void Lv2Worker::endRun() noexcept {
-    if (work_ && work_->end_run) work_->end_run(handle_);
 }
 
 LV2_Worker_Status Lv2Worker::enqueueRequest(const Message& message) {

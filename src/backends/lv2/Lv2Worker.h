@@ -59,23 +59,27 @@ public:
     }
 
     // Render thread: never blocks or allocates. Before each run().
-    void deliverResponses() noexcept;
+    void deliverResponses() noexcept {
+        if (takesResponses_) deliverWaitingResponses();
+    }
     // Render thread: never blocks or allocates. After each run().
-    void endRun() noexcept;
+    void endRun() noexcept {
+        if (endsRuns_) work_->end_run(handle_);
+    }
 
     // Marks the calling thread as the render thread while it runs a plug-in, so that the
     // plug-in's log lines take the real-time path.
     class RenderScope {
     public:
-        RenderScope() noexcept;
-        ~RenderScope();
+        RenderScope() noexcept : outer_(rendering_) { rendering_ = true; }
+        ~RenderScope() { rendering_ = outer_; }
         RenderScope(const RenderScope&) = delete;
         RenderScope& operator=(const RenderScope&) = delete;
 
     private:
         bool outer_;
     };
-    static bool onRenderThread() noexcept;
+    static bool onRenderThread() noexcept { return rendering_; }
 
     static constexpr std::size_t maxPayload = 1008;
 
@@ -90,6 +94,7 @@ private:
     };
 
     void run();
+    void deliverWaitingResponses() noexcept;
     void doWork(const Message& message);
     void print(LV2_URID type, const char* text, std::size_t length) const;
     LV2_Worker_Status enqueueRequest(const Message& message);
@@ -111,8 +116,13 @@ private:
     LV2_Log_Log log_;
     LV2_URID errorType_, warningType_, traceType_;
 
+    inline static thread_local bool rendering_ = false;
+
     const LV2_Worker_Interface* work_ = nullptr;
     LV2_Handle handle_ = nullptr;
+    // What the interface offers, looked up once in start().
+    bool takesResponses_ = false;
+    bool endsRuns_ = false;
     // Producer: the render thread (before the first run(), the instantiating thread; after the
     // last, stop() under offRenderMutex_). Consumer: thread_.
     moodycamel::BlockingReaderWriterCircularBuffer<Message> requests_;

@@ -4,6 +4,20 @@
 
 namespace tessiro {
 
+namespace {
+
+// The transport a test gave the simulated server.
+class FixedTransport final : public ServerTransportQuery {
+public:
+    explicit FixedTransport(const ServerTransport& value) : value_(value) {}
+    ServerTransport query() const noexcept override { return value_; }
+
+private:
+    ServerTransport value_;
+};
+
+} // namespace
+
 void SimAudioSystem::addDevice(SimAudioDevice device) {
     devices_.push_back(std::move(device));
 }
@@ -212,7 +226,8 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     cycle.midi = midi.data();
     cycle.midiCount = midi.size();
     cycle.midiOut = midiOut_;
-    cycle.transport = serverTransport ? &*serverTransport : nullptr;
+    const FixedTransport fixed(serverTransport.value_or(ServerTransport{}));
+    cycle.transport = serverTransport ? &fixed : nullptr;
     if (observer_) observer_->willRender(cycle);
     if (aroundRender) aroundRender(true);
     deliverInput(frames);

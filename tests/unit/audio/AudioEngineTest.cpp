@@ -461,3 +461,46 @@ TEST_F(AudioEngineTest, aSumThatOverflowsNeverReachesTheOutput) {
         for (float v : block.left)
             ASSERT_TRUE(std::isfinite(v));
 }
+
+TEST_F(AudioEngineTest, fourOrEightUntappedSlotsReachTheOutputAtTheMasterVolumeWithTheirPeaks) {
+    // Nothing tapped and every slot steady: the pass that ends the sum writes the outputs.
+    engine.setTappedStreams(0);
+    for (int count : {4, 8}) {
+        SCOPED_TRACE(count);
+        std::vector<std::shared_ptr<ConstantInstrument>> slots;
+        float sum = 0;
+        for (int slot = 0; slot < count; ++slot) {
+            const float value = float(slot + 1) / 64;
+            slots.push_back(std::make_shared<ConstantInstrument>(value));
+            engine.attach(slot, slots.back());
+            sum += value;
+        }
+        engine.setMasterVolume(0.5f);
+        audio.runCycle(64); // the master volume settles
+        for (int slot = 0; slot < count; ++slot)
+            engine.takePeak(slot);
+        ASSERT_TRUE(audio.runCycle(256));
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(audio.outputLeft()[i], sum * 0.5f) << i;
+            ASSERT_EQ(audio.outputRight()[i], sum * 0.5f) << i;
+        }
+        for (int slot = 0; slot < count; ++slot)
+            EXPECT_EQ(engine.takePeak(slot), float(slot + 1) / 64) << slot;
+
+        // A broken slot is left out of what was already written; a sum beyond the largest
+        // float never reaches the output.
+        slots[1]->setInvalidSample(std::numeric_limits<float>::quiet_NaN());
+        ASSERT_TRUE(audio.runCycle(256));
+        EXPECT_TRUE(engine.takeInvalidOutput(1));
+        for (std::uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(audio.outputLeft()[i], (sum - 2.f / 64) * 0.5f) << i;
+        for (auto& slot : slots)
+            slot->setValue(3e38f);
+        ASSERT_TRUE(audio.runCycle(256));
+        for (std::uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(audio.outputLeft()[i], 0.f) << i;
+        for (int slot = 0; slot < count; ++slot)
+            engine.detach(slot);
+        audio.runCycle(64);
+    }
+}
