@@ -4,9 +4,7 @@
 #include "util/Signal.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 #include <limits>
@@ -19,6 +17,7 @@ struct MeterState;
 class LevelBar : public QWidget {
 public:
     explicit LevelBar(MeterState& state, QWidget* parent = nullptr);
+    ~LevelBar() override;
     static QColor fillColour(float level, bool clipping);
     // The meter's 0…1 level in dBFS on its 60 dB scale.
     static double levelDb(float level);
@@ -47,9 +46,7 @@ private:
     QPixmap base_;      // the track over the backdrop
     qint64 baseBehind_ = 0;
     qint64 baseTrack_ = 0;
-    QElapsedTimer published_;
     double publishedDb_ = std::numeric_limits<double>::quiet_NaN(); // none yet
-    QTimer publishTimer_;
     Connection levelObserver_;
     Connection clipObserver_;
 };
