@@ -73,7 +73,7 @@ int LevelBar::colourIndex() const {
 void LevelBar::repaintIfChanged() {
     // A level that moves within one pixel and keeps its colour looks the same.
     if (fillPixels() == paintedPixels_ && colourIndex() == paintedColour_) return;
-    update();
+    repaintLook(*this);
 }
 
 void LevelBar::prepareCaches() {
@@ -99,6 +99,11 @@ void LevelBar::prepareCaches() {
 }
 
 void LevelBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintLook(p);
+}
+
+void LevelBar::paintLook(QPainter& p) {
     prepareCaches();
     paintedPixels_ = fillPixels();
     paintedColour_ = colourIndex();
@@ -115,7 +120,6 @@ void LevelBar::paintEvent(QPaintEvent*) {
         baseBehind_ = behind.cacheKey();
         baseTrack_ = track_.cacheKey();
     }
-    QPainter p(this);
     p.drawPixmap(0, 0, base_);
     const int fill = paintedPixels_;
     if (fill <= 0) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Backdrop.h"
+#include "ui/MeterOverlay.h"
 #include "util/Signal.h"
 
 #include <QColor>
@@ -14,7 +15,7 @@ namespace tessiro {
 struct MeterState;
 
 // A slot's level meter: a capsule filled to the level, green, orange above 0.85, red on clipping.
-class LevelBar : public QWidget {
+class LevelBar : public QWidget, public OverlaidLook {
 public:
     explicit LevelBar(MeterState& state, QWidget* parent = nullptr);
     ~LevelBar() override;
@@ -23,6 +24,7 @@ public:
     static double levelDb(float level);
     static constexpr double meterRangeDb = 60;
     QSize sizeHint() const override { return {100, 4}; }
+    void paintLook(QPainter& p) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
