@@ -13,7 +13,7 @@ ActivityDot::ActivityDot(MeterState& state, double diameter, QWidget* parent)
     : QWidget(parent), state_(state), diameter_(diameter) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_OpaquePaintEvent);
-    observer_ = state_.midi.observe([this](bool) { update(); });
+    observer_ = state_.midi.observe([this](bool) { repaintLook(*this); });
 }
 
 QSize ActivityDot::sizeHint() const {
@@ -43,6 +43,11 @@ const QPixmap& ActivityDot::picture(bool lit) {
 }
 
 void ActivityDot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintLook(p);
+}
+
+void ActivityDot::paintLook(QPainter& p) {
     const bool lit = isLit();
     const QPixmap& behind = backdrop_.behind(*this);
     const QPixmap& dot = picture(lit);
@@ -58,7 +63,6 @@ void ActivityDot::paintEvent(QPaintEvent*) {
         composed.behind = behind.cacheKey();
         composed.dot = dot.cacheKey();
     }
-    QPainter p(this);
     p.drawPixmap(0, 0, composed.picture);
 }
 

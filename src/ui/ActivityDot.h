@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Backdrop.h"
+#include "ui/MeterOverlay.h"
 #include "util/Signal.h"
 
 #include <QPixmap>
@@ -11,11 +12,12 @@ namespace tessiro {
 struct MeterState;
 
 // A dot lit orange while MIDI flows through the meter's owner.
-class ActivityDot : public QWidget {
+class ActivityDot : public QWidget, public OverlaidLook {
 public:
     ActivityDot(MeterState& state, double diameter, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     bool isLit() const;
+    void paintLook(QPainter& p) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

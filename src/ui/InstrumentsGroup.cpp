@@ -1,6 +1,9 @@
 #include "ui/InstrumentsGroup.h"
 
 #include "host/TessiroManager.h"
+#include "ui/ActivityDot.h"
+#include "ui/LevelBar.h"
+#include "ui/MeterOverlay.h"
 #include "ui/QtStrings.h"
 #include "ui/SlotRow.h"
 #include "ui/Theme.h"
@@ -75,6 +78,12 @@ InstrumentsGroup::InstrumentsGroup(TessiroManager& host,
         rows_.push_back(r);
         column->addWidget(r);
         if (s->id <= 6) column->addWidget(divider(this));
+    }
+    // Last of the group's children: it lies above the rows.
+    auto* overlay = new MeterOverlay(*this);
+    for (SlotRow* r : rows_) {
+        overlay->add(*r->levelBar(), *r->levelBar());
+        overlay->add(*r->activityDot(), *r->activityDot());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/MeterState.h"
 #include "ui/AccessibleValue.h"
+#include "ui/ReadoutPacer.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -19,10 +20,12 @@ LevelBar::LevelBar(MeterState& state, QWidget* parent) : QWidget(parent), state_
         repaintIfChanged();
         publishLevel();
     });
-    publishTimer_.setSingleShot(true);
-    connect(&publishTimer_, &QTimer::timeout, this, [this] { publishLevel(); });
     publishLevel();
     clipObserver_ = state_.clipping.observe([this](bool) { repaintIfChanged(); });
+}
+
+LevelBar::~LevelBar() {
+    ReadoutPacer::instance().cancel(this);
 }
 
 double LevelBar::levelDb(float level) {
@@ -30,24 +33,26 @@ double LevelBar::levelDb(float level) {
 }
 
 void LevelBar::publishLevel() {
-    // Screen readers hear of the level a few times a second, not at the meter's rate.
-    // A level that rounds to the value they heard last is not news at all.
-    constexpr int intervalMs = 250;
+    // A level that rounds to the value the readout holds is not news at all.
     const double db = std::round(levelDb(state_.level.get()));
     if (db == publishedDb_) {
-        publishTimer_.stop();
+        ReadoutPacer::instance().cancel(this);
         return;
     }
-    if (published_.isValid() && published_.elapsed() < intervalMs) {
-        if (!publishTimer_.isActive()) {
-            publishTimer_.start(intervalMs - int(published_.elapsed()));
-        }
-        return;
+    auto tell = [this] {
+        const double now = std::round(levelDb(state_.level.get()));
+        if (now == publishedDb_) return;
+        publishedDb_ = now;
+        setAccessibleValue(*this, QAccessible::ProgressBar, QString::number(now, 'f', 0) + " dB",
+                           now, -meterRangeDb, 0);
+    };
+    // Screen readers hear of the level a few times a second, not at the meter's rate; without
+    // one listening, the readout just keeps up, and no timer runs for it.
+    if (QAccessible::isActive()) {
+        ReadoutPacer::instance().schedule(this, tell);
+    } else {
+        tell();
     }
-    published_.start();
-    publishedDb_ = db;
-    setAccessibleValue(*this, QAccessible::ProgressBar, QString::number(db, 'f', 0) + " dB", db,
-                       -meterRangeDb, 0);
 }
 
 QColor LevelBar::fillColour(float level, bool clipping) {
@@ -68,7 +73,7 @@ int LevelBar::colourIndex() const {
 void LevelBar::repaintIfChanged() {
     // A level that moves within one pixel and keeps its colour looks the same.
     if (fillPixels() == paintedPixels_ && colourIndex() == paintedColour_) return;
-    update();
+    repaintLook(*this);
 }
 
 void LevelBar::prepareCaches() {
@@ -94,6 +99,11 @@ void LevelBar::prepareCaches() {
 }
 
 void LevelBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintLook(p);
+}
+
+void LevelBar::paintLook(QPainter& p) {
     prepareCaches();
     paintedPixels_ = fillPixels();
     paintedColour_ = colourIndex();
@@ -110,7 +120,6 @@ void LevelBar::paintEvent(QPaintEvent*) {
         baseBehind_ = behind.cacheKey();
         baseTrack_ = track_.cacheKey();
     }
-    QPainter p(this);
     p.drawPixmap(0, 0, base_);
     const int fill = paintedPixels_;
     if (fill <= 0) return;

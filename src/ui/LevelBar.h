@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ui/Backdrop.h"
+#include "ui/MeterOverlay.h"
 #include "util/Signal.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 #include <limits>
@@ -16,14 +15,16 @@ namespace tessiro {
 struct MeterState;
 
 // A slot's level meter: a capsule filled to the level, green, orange above 0.85, red on clipping.
-class LevelBar : public QWidget {
+class LevelBar : public QWidget, public OverlaidLook {
 public:
     explicit LevelBar(MeterState& state, QWidget* parent = nullptr);
+    ~LevelBar() override;
     static QColor fillColour(float level, bool clipping);
     // The meter's 0…1 level in dBFS on its 60 dB scale.
     static double levelDb(float level);
     static constexpr double meterRangeDb = 60;
     QSize sizeHint() const override { return {100, 4}; }
+    void paintLook(QPainter& p) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,9 +48,7 @@ private:
     QPixmap base_;      // the track over the backdrop
     qint64 baseBehind_ = 0;
     qint64 baseTrack_ = 0;
-    QElapsedTimer published_;
     double publishedDb_ = std::numeric_limits<double>::quiet_NaN(); // none yet
-    QTimer publishTimer_;
     Connection levelObserver_;
     Connection clipObserver_;
 };

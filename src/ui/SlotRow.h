@@ -54,6 +54,7 @@ public:
     QSlider* levelSlider() const { return level_; }
     QLabel* levelText() const { return levelText_; }
     LevelBar* levelBar() const { return levelBar_; }
+    ActivityDot* activityDot() const { return dot_; }
     QPushButton* muteSwitch() const { return mute_; }
     QPushButton* holdSwitch() const { return hold_; }
     StatusIcon* statusIcon() const { return statusIcon_; }

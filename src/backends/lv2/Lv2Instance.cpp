@@ -561,7 +561,7 @@ std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesF
     if (!state) return std::nullopt;
     std::string text = textOf(state, nullptr);
     // A state that names no file stays exactly as fullState() gives it.
-    const StateTextReferences named = referencesOf(text);
+    const StateTextReferences named = referencesOfLocked(text);
     if (named.files) {
         if (files.gather && linksSafely(named.absolutePaths)) {
             if (LilvState* saved = savedInto(*state, *folder)) {
@@ -574,8 +574,18 @@ std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesF
     lilv_state_free(state);
     if (text.empty()) return std::nullopt;
     PlistDictionary result{{uriKey, uri_}, {stateKey, text}};
-    if (referencesOf(text).relative) result.emplace(filesKey, files.folder);
+    if (referencesOfLocked(text).relative) result.emplace(filesKey, files.folder);
     return result;
+}
+
+const StateTextReferences& Lv2Instance::referencesOfLocked(const std::string& text) {
+    for (const ScannedText& s : scanned_) {
+        if (!s.text.empty() && s.text == text) return s.references;
+    }
+    ScannedText& slot = scanned_[nextScanned_];
+    nextScanned_ = (nextScanned_ + 1) % scanned_.size();
+    slot = {text, referencesOf(text)};
+    return slot.references;
 }
 
 LilvState* Lv2Instance::savedInto(const LilvState& state, const std::filesystem::path& folder) {

@@ -7,12 +7,15 @@
 #include "backends/lv2/Lv2RunGate.h"
 #include "backends/lv2/Lv2Transport.h"
 #include "backends/lv2/Lv2Worker.h"
+#include "backends/lv2/StateText.h"
 #include "platform/PluginHost.h"
 #include "util/SpscQueue.h"
 
 #include <lilv/lilv.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -195,6 +198,15 @@ private:
     // state every second, and writing it out as text is most of that cost.
     LilvState* lastState_ = nullptr;
     std::string lastStateText_;
+    // Under the world's lock: the files the last texts name. The autosave takes every state
+    // each second, and a text that did not change is not read through again.
+    const StateTextReferences& referencesOfLocked(const std::string& text);
+    struct ScannedText {
+        std::string text;
+        StateTextReferences references;
+    };
+    std::array<ScannedText, 2> scanned_; // the text before and after its files moved in
+    std::size_t nextScanned_ = 0;
     bool active_ = false;
     bool safeRestore_ = false;
     std::uint64_t soundEdits_ = 0; // main thread
