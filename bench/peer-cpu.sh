@@ -69,12 +69,18 @@ report() {
         sort -k3 -r -n
 }
 
-# Presses a button of Tessiro's window by its accessible name, once the window answers.
+# Presses a button of Tessiro's window by its accessible name until a control named as the
+# second argument begins to show (the status line it leads to). A press whose answer timed out
+# (the window busy loading) may still arrive: the next one waits long past that.
 probe=${TESSIRO_ATSPI_PROBE:-}
+shows() { "$probe" tree tessiro 2>/dev/null | grep -q "\"name\": \"$1"; }
 press() {
-    for _ in $(seq 1 120); do
-        "$probe" do tessiro "$1" Press >/dev/null 2>&1 && return 0
-        sleep 0.5
+    for _ in 1 2 3; do
+        "$probe" do tessiro "$1" Press >/dev/null 2>&1 || true
+        for _ in $(seq 1 60); do
+            shows "$2" && return 0
+            sleep 1
+        done
     done
     echo "could not press $1 in Tessiro's window" >&2
     return 1
@@ -111,12 +117,12 @@ for frames in $frames_list; do
     "$build/src/tessiro" $mode --setup 1 >"$work/tessiro.log" 2>&1 &
     tessiro=$!
     pids+=($tessiro)
-    [ -z "$mode" ] && [ -n "$probe" ] && press Start
+    [ -z "$mode" ] && [ -n "$probe" ] && press Start Running
     for _ in $(seq 1 3000); do grep -q "^Slot 8: " "$work/tessiro.log" && break; sleep 0.1; done
     grep -q "^Slot 8: " "$work/tessiro.log" || { cat "$work/tessiro.log" >&2; exit 1; }
     measure "Tessiro ${mode:-with its window}, 8 x mda ePiano, $frames frames" "$tessiro"
     if [ -z "$mode" ] && [ -n "$probe" ]; then
-        press Stop
+        press Stop Stopped
         measure "Tessiro with its window, stopped, chords playing, $frames frames" "$tessiro"
         kill -USR1 "$chords" # paused: no MIDI reaches Tessiro, the JACK graph stays as it was
         measure "Tessiro with its window, stopped, no MIDI, $frames frames" "$tessiro"

@@ -18,7 +18,8 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         const auto type = event->type();
         if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)
-            QMetaObject::invokeMethod(this, [this] { tell(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { tell(); }, Qt::QueuedConnection);
         return false;
     }
 

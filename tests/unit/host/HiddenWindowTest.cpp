@@ -68,10 +68,9 @@ TEST_F(HiddenWindow, theTickRunsOnlyWhileTheHostRunsAndAWindowShowsIt) {
 
     // A host that no window ever showed (headless) never ticks.
     h.quit();
-    host = std::make_unique<TessiroManager>(Platform{loop, clock, prefs, audio, midi, *pluginHost,
-                                                     dialogs, desktop, dir.path(),
-                                                     [this](int s) { exitStatus = s; }, &process,
-                                                     dir / "Recordings"});
+    host = std::make_unique<TessiroManager>(
+        Platform{loop, clock, prefs, audio, midi, *pluginHost, dialogs, desktop, dir.path(),
+                 [this](int s) { exitStatus = s; }, &process, dir / "Recordings"});
     startAndLoad();
     EXPECT_TRUE(host->isRunning.get());
     EXPECT_FALSE(lifecycle().isTicking());
