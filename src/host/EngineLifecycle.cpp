@@ -61,6 +61,7 @@ EngineLifecycle::EngineLifecycle(const Platform& platform, const Slots& slots, D
 }
 
 EngineLifecycle::~EngineLifecycle() {
+    midi_.queuedWhileRendering = nullptr;
     stopTimers();
     if (engine_) engine_->stop();
     engine_.reset();
