@@ -29,10 +29,27 @@ server="tessiro-peer-$$"
 pids=()
 jack=
 
-cleanup() {
+# Ends the clients, then the server. The server too: one left behind takes one of the few
+# places JACK has for servers; and so does one ended while its clients are still going, which
+# leaves its entry in JACK's table of servers.
+stop_all() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # The server too: one left behind takes one of the few places JACK has for servers.
-    if [ -n "$jack" ]; then kill "$jack" 2>/dev/null || true; fi
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=()
+    if [ -n "$jack" ]; then
+        # Until the server has let go of the ended clients.
+        for _ in $(seq 1 50); do
+            [ -z "$(jack_lsp 2>/dev/null | grep -v '^system:')" ] && break
+            sleep 0.1
+        done
+        kill "$jack" 2>/dev/null || true
+        wait "$jack" 2>/dev/null || true
+        jack=
+    fi
+}
+
+cleanup() {
+    stop_all
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -131,10 +148,7 @@ for frames in $frames_list; do
     kill "$tessiro"
     wait "$tessiro" 2>/dev/null || true
     if [ "${PEER:-1}" = 0 ]; then
-        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-        pids=()
-        kill "$jack"
-        wait 2>/dev/null || true
+        stop_all
         continue
     fi
 
@@ -160,10 +174,7 @@ for frames in $frames_list; do
         for port in $outs; do jack_connect "$port" "system:playback_$i" 2>/dev/null || true; i=$((i % 2 + 1)); done
     done
     measure "jalv x8, 8 x mda ePiano, $frames frames" "${jalvs[@]}"
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    pids=()
-    kill "$jack"
-    wait 2>/dev/null || true
+    stop_all
 done
 
 if [ "${CALLGRIND:-1}" != 0 ]; then
