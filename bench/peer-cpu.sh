@@ -6,12 +6,15 @@
 # the whole process under callgrind on the server (bench/process-callgrind.sh, libjack included).
 #   bench/install-bench-deps.sh            once: jalv and valgrind
 #   scripts/build.sh release               Tessiro and the benchmarks
-#   bench/peer-cpu.sh [BUILD_DIR]          WINDOW=seconds (20), FRAMES="64 256", CALLGRIND=0 skips it
+#   bench/peer-cpu.sh [BUILD_DIR]          WINDOW=seconds (20), FRAMES="64 256", CALLGRIND=0 skips it,
+#                                          PEER=0 skips the jalv processes
 # Tessiro runs --headless unless TESSIRO_WINDOW=1: then its window opens on $DISPLAY (or
 # offscreen) and the script waits for Start to be pressed, as the window never starts by itself.
 # With TESSIRO_WINDOW=1 under tests/atspi/run-atspi.sh the script presses Start itself (over the
 # accessibility bus, as a screen reader would), measures, presses Stop and measures the stopped
-# window as well:
+# window twice: with the chord stream still playing (MIDI wakes the stopped host), then with it
+# paused (no MIDI at all: only the JACK process thread should wake). Each thread's line gives
+# its CPU-s/s and its wake-ups a second (context switches):
 #   TESSIRO_WINDOW=1 tests/atspi/run-atspi.sh bench/peer-cpu.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,46 +29,75 @@ server="tessiro-peer-$$"
 pids=()
 jack=
 
-cleanup() {
+# Ends the clients, then the server. The server too: one left behind takes one of the few
+# places JACK has for servers; and so does one ended while its clients are still going, which
+# leaves its entry in JACK's table of servers.
+stop_all() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # The server too: one left behind takes one of the few places JACK has for servers.
-    if [ -n "$jack" ]; then kill "$jack" 2>/dev/null || true; fi
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=()
+    if [ -n "$jack" ]; then
+        # Until the server has let go of the ended clients.
+        for _ in $(seq 1 50); do
+            [ -z "$(jack_lsp 2>/dev/null | grep -v '^system:')" ] && break
+            sleep 0.1
+        done
+        kill "$jack" 2>/dev/null || true
+        wait "$jack" 2>/dev/null || true
+        jack=
+    fi
+}
+
+cleanup() {
+    stop_all
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# "pid thread-name ticks" for every thread of the given processes.
+# "pid tid thread-name ticks switches" for every thread of the given processes; switches are
+# the voluntary and involuntary context switches, so each wake-up counts once at least.
 snapshot() {
     for pid in "$@"; do
         for task in /proc/"$pid"/task/*; do
             [ -r "$task/stat" ] || continue
             # The name sits in parentheses and may hold spaces: fields count from after it.
-            local rest name
+            local rest name switches
             rest=$(sed 's/^.*) //' "$task/stat")
             name=$(tr ' ' '_' <"$task/comm")
-            echo "$pid ${task##*/} $name $(echo "$rest" | awk '{print $12 + $13}')"
+            switches=$(awk '/ctxt_switches/ {n += $2} END {print n + 0}' "$task/status")
+            echo "$pid ${task##*/} $name $(echo "$rest" | awk '{print $12 + $13}') $switches"
         done
     done
 }
 
-# CPU-s/s per thread (name, pid/tid) between two snapshots, and the total.
+# CPU-s/s and wake-ups a second per thread (name, pid/tid) between two snapshots, and the
+# totals; a thread that started or ended inside the window is left out.
 report() {
     local label=$1 before=$2 after=$3
     echo "== $label"
-    join -j 1 <(awk '{print $1"/"$2, $3, $4}' "$before" | sort) \
-        <(awk '{print $1"/"$2, $4}' "$after" | sort) |
-        awk -v t="$tick" -v w="$window" '{ k = $2 " " $1; cpu[k] += ($4 - $3) / t / w; total += ($4 - $3) / t / w }
-            END { for (n in cpu) printf "   %-36s %.4f\n", n, cpu[n]; printf "   %-36s %.4f\n", "TOTAL", total }' |
+    printf "   %-36s %8s %9s\n" thread CPU-s/s wakes/s
+    join -j 1 <(awk '{print $1"/"$2, $3, $4, $5}' "$before" | sort) \
+        <(awk '{print $1"/"$2, $4, $5}' "$after" | sort) |
+        awk -v t="$tick" -v w="$window" '{ k = $2 " " $1; c = ($5 - $3) / t / w; s = ($6 - $4) / w
+                cpu[k] += c; wakes[k] += s; total += c; totalWakes += s }
+            END { for (n in cpu) printf "   %-36s %8.4f %9.1f\n", n, cpu[n], wakes[n]
+                  printf "   %-36s %8.4f %9.1f\n", "TOTAL", total, totalWakes }' |
         sort -k3 -r -n
 }
 
-# Presses a button of Tessiro's window by its accessible name, once the window answers.
+# Presses a button of Tessiro's window by its accessible name until a control named as the
+# second argument begins to show (the status line it leads to). A press whose answer timed out
+# (the window busy loading) may still arrive: the next one waits long past that.
 probe=${TESSIRO_ATSPI_PROBE:-}
+shows() { "$probe" tree tessiro 2>/dev/null | grep -q "\"name\": \"$1"; }
 press() {
-    for _ in $(seq 1 120); do
-        "$probe" do tessiro "$1" Press >/dev/null 2>&1 && return 0
-        sleep 0.5
+    for _ in 1 2 3; do
+        "$probe" do tessiro "$1" Press >/dev/null 2>&1 || true
+        for _ in $(seq 1 60); do
+            shows "$2" && return 0
+            sleep 1
+        done
     done
     echo "could not press $1 in Tessiro's window" >&2
     return 1
@@ -89,7 +121,8 @@ for frames in $frames_list; do
     jack=$!
     for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
     "$build/bench/bench_peer_cpu_helper" chords 100000 &
-    pids+=($!)
+    chords=$!
+    pids+=($chords)
 
     # Tessiro with its window, setup 1 holding the eight instruments.
     export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work/home"
@@ -101,16 +134,23 @@ for frames in $frames_list; do
     "$build/src/tessiro" $mode --setup 1 >"$work/tessiro.log" 2>&1 &
     tessiro=$!
     pids+=($tessiro)
-    [ -z "$mode" ] && [ -n "$probe" ] && press Start
+    [ -z "$mode" ] && [ -n "$probe" ] && press Start Running
     for _ in $(seq 1 3000); do grep -q "^Slot 8: " "$work/tessiro.log" && break; sleep 0.1; done
     grep -q "^Slot 8: " "$work/tessiro.log" || { cat "$work/tessiro.log" >&2; exit 1; }
     measure "Tessiro ${mode:-with its window}, 8 x mda ePiano, $frames frames" "$tessiro"
     if [ -z "$mode" ] && [ -n "$probe" ]; then
-        press Stop
-        measure "Tessiro with its window, stopped, $frames frames" "$tessiro"
+        press Stop Stopped
+        measure "Tessiro with its window, stopped, chords playing, $frames frames" "$tessiro"
+        kill -USR1 "$chords" # paused: no MIDI reaches Tessiro, the JACK graph stays as it was
+        measure "Tessiro with its window, stopped, no MIDI, $frames frames" "$tessiro"
+        kill -USR1 "$chords"
     fi
     kill "$tessiro"
     wait "$tessiro" 2>/dev/null || true
+    if [ "${PEER:-1}" = 0 ]; then
+        stop_all
+        continue
+    fi
 
     # The peer: eight processes, each connected to the chord stream and the outputs.
     jalvs=()
@@ -134,10 +174,7 @@ for frames in $frames_list; do
         for port in $outs; do jack_connect "$port" "system:playback_$i" 2>/dev/null || true; i=$((i % 2 + 1)); done
     done
     measure "jalv x8, 8 x mda ePiano, $frames frames" "${jalvs[@]}"
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    pids=()
-    kill "$jack"
-    wait 2>/dev/null || true
+    stop_all
 done
 
 if [ "${CALLGRIND:-1}" != 0 ]; then

@@ -1,7 +1,8 @@
 // Helpers of bench/peer-cpu.sh, the side-by-side CPU benchmark:
 //   peer_cpu_helper setup STATE_FOLDER URI MAKER   writes setup 1: eight slots of one plug-in
 //   peer_cpu_helper chords SECONDS                 a JACK client "peer-chords" whose MIDI port
-//                                                  "out" plays a three-note chord twice a second
+//                                                  "out" plays a three-note chord twice a second;
+//                                                  SIGUSR1 pauses and resumes it (the client stays)
 #include "host/Catalogue.h"
 #include "setups/SetupStore.h"
 #include "util/Fnv1a.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +37,14 @@ int writeEightSlotSetup(const char* folder, const char* uri, const char* maker) 
     return 0;
 }
 
+// Toggled by SIGUSR1: while paused the port stays silent, and the graph stays as it was.
+std::atomic<bool> paused{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void togglePause(int) {
+    paused.store(!paused.load());
+}
+
 struct Chords {
     jack_port_t* port = nullptr;
     jack_nframes_t rate = 48000;
@@ -45,6 +55,7 @@ int playChords(jack_nframes_t frames, void* arg) {
     auto& c = *static_cast<Chords*>(arg);
     void* buffer = jack_port_get_buffer(c.port, frames);
     jack_midi_clear_buffer(buffer);
+    if (paused.load()) return 0;
     const std::uint64_t period = c.rate / 2; // a chord every half second, held for 0.4 s
     const std::uint64_t held = c.rate * 2 / 5;
     const unsigned char notes[3] = {60, 64, 67};
@@ -71,6 +82,7 @@ int sendChords(double seconds) {
     chords.rate = jack_get_sample_rate(client);
     chords.port = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(client, playChords, &chords);
+    std::signal(SIGUSR1, togglePause);
     if (!chords.port || jack_activate(client) != 0) {
         std::fprintf(stderr, "could not start the chord client\n");
         jack_client_close(client);

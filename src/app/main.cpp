@@ -4,6 +4,7 @@
 #include "app/Headless.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowSession.h"
+#include "app/WindowVisibility.h"
 #include "backends/lv2/Lv2PluginHost.h"
 #include "backends/posix/SystemClock.h"
 #include "backends/qt/QtDesktop.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     appHost.editorWindows = &editorWindows;
 
     MainWindow window([&appHost] { return appHost.takeHost(); });
+    followWindowVisibility(window);
     editorWindows.automaticEditorMade = [&window](PluginEditor* editor, AutomaticEditor& view) {
         if (TessiroManager* host = window.host()) makeParametersLearnable(view, editor, *host);
     };

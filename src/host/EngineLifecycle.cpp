@@ -27,6 +27,9 @@ namespace {
 // The outbox is drained every tick, the meters move every second one (15 times a second).
 constexpr double tickInterval = 1.0 / 30.0;
 constexpr unsigned ticksPerMeterUpdate = 2;
+// Without the tick: what the main thread queued for the router is taken by the next cycle, and
+// what that cycle left is drained this long after (longer than the largest buffer's cycle).
+constexpr double drainAfterQueued = 0.2;
 
 } // namespace
 
@@ -41,6 +44,13 @@ EngineLifecycle::EngineLifecycle(const Platform& platform, const Slots& slots, D
                                  std::function<void(const std::string&)> report)
     : platform_(platform), slots_(slots), devices_(devices), midi_(midi), load_(load),
       transport_(transport), recorder_(recorder), report_(std::move(report)) {
+    midi_.queuedWhileRendering = [this] {
+        if (tickTimer_ || drainTask_) return;
+        drainTask_ = platform_.mainLoop.postAfter(drainAfterQueued, life_.weakly([this] {
+            drainTask_ = 0;
+            drainWithoutTick();
+        }));
+    };
     platform_.audio.setConfigurationChangeHandler(life_.weakly([this] { configurationChanged(); }));
     outputWatch_ = devices_.selectedOutputChanged.connect([this] {
         if (isRunning) {
@@ -51,6 +61,7 @@ EngineLifecycle::EngineLifecycle(const Platform& platform, const Slots& slots, D
 }
 
 EngineLifecycle::~EngineLifecycle() {
+    midi_.queuedWhileRendering = nullptr;
     stopTimers();
     if (engine_) engine_->stop();
     engine_.reset();
@@ -124,8 +135,7 @@ void EngineLifecycle::start() {
     startedConnection_ = platform_.audio.connectionGeneration();
     report_(texts::runningOutput.str() + deviceName);
     load_.start(rate);
-    ticks_ = 0;
-    tickTimer_ = platform_.mainLoop.startTimer(tickInterval, life_.weakly([this] { tick(); }));
+    followWindow();
     transport_.start(*engine_, rate);
 
     started.emit();
@@ -159,6 +169,36 @@ void EngineLifecycle::stop() {
 void EngineLifecycle::stopTimers() {
     if (tickTimer_) platform_.mainLoop.cancel(tickTimer_);
     tickTimer_ = 0;
+    if (drainTask_) platform_.mainLoop.cancel(drainTask_);
+    drainTask_ = 0;
+    platform_.audio.setRenderedMidiHandler({});
+}
+
+void EngineLifecycle::setWindowVisible(bool visible) {
+    if (windowVisible_ == visible) return;
+    windowVisible_ = visible;
+    if (engine_) followWindow();
+}
+
+void EngineLifecycle::followWindow() {
+    if (windowVisible_) {
+        platform_.audio.setRenderedMidiHandler({});
+        if (drainTask_) platform_.mainLoop.cancel(drainTask_);
+        drainTask_ = 0;
+        if (tickTimer_) return;
+        // What the peaks gathered while nothing showed them says nothing of the sound now.
+        for (int i = 0; i < slotCount; ++i)
+            engine_->takePeak(i);
+        metersFresh_ = true;
+        ticks_ = ticksPerMeterUpdate - 1; // the first tick moves the meters
+        tickTimer_ = platform_.mainLoop.startTimer(tickInterval, life_.weakly([this] { tick(); }));
+    } else {
+        if (tickTimer_) platform_.mainLoop.cancel(tickTimer_);
+        tickTimer_ = 0;
+        platform_.audio.setRenderedMidiHandler(life_.weakly([this] { drainWithoutTick(); }));
+        // What the last tick did not see yet.
+        drainWithoutTick();
+    }
 }
 
 void EngineLifecycle::tick() {
@@ -167,10 +207,28 @@ void EngineLifecycle::tick() {
     engine_->collect();
     if (++ticks_ % ticksPerMeterUpdate != 0) return;
     updateMeters();
+    stopUnreadTaps();
+}
+
+void EngineLifecycle::drainWithoutTick() {
+    midi_.drainRouter();
+    if (!engine_) return;
+    engine_->collect();
+    invalidSound_.check(*engine_, slots_);
+    stopUnreadTaps();
+}
+
+void EngineLifecycle::stopUnreadTaps() {
     if (tapping_ && !recorder_.isSessionOpen()) {
         tapping_ = false;
         engine_->setTappedStreams(0);
     }
+}
+
+void EngineLifecycle::refreshMeters() {
+    if (tickTimer_ || !engine_) return;
+    metersFresh_ = true;
+    updateMeters();
 }
 
 void EngineLifecycle::setBufferSize(int frames) {
@@ -318,9 +376,11 @@ void EngineLifecycle::updateMeters() {
         float l = (20.0f * std::log10(std::max(g, 0.000001f)) + 60.0f) / 60.0f;
         l = std::clamp(l, 0.0f, 1.0f);
         float current = m.level;
-        float next = l > current - 0.08f ? l : current - 0.08f;
-        if (std::fabs(next - current) > 0.01f) m.level.set(next);
+        float next = metersFresh_ || l > current - 0.08f ? l : current - 0.08f;
+        if (std::fabs(next - current) > 0.01f || (metersFresh_ && next != current))
+            m.level.set(next);
     }
+    metersFresh_ = false;
 }
 
 } // namespace tessiro

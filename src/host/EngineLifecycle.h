@@ -29,7 +29,9 @@ struct TapBlock;
 // master volume ("volume"), restarts after configuration changes, the slot meters from the
 // peaks the render thread keeps, and the taps, copied only while they feed the recorder; one
 // tick drains the outbox and updates the meters, where plug-ins that put out invalid sound are
-// reset. Main thread, except tapped().
+// reset. The tick runs only while a window shows the host; otherwise the main thread drains
+// the outbox when a rendered cycle took MIDI, and sleeps in between. Main thread, except
+// tapped().
 class EngineLifecycle {
 public:
     EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
@@ -57,6 +59,12 @@ public:
     void setBufferSizeOn(std::uint32_t device);
     int actualBufferSize() const;
     void updateMeters();
+    // Whether a window shows the host; none does until told (headless, a hidden session).
+    void setWindowVisible(bool visible);
+    bool isTicking() const { return tickTimer_ != 0; }
+    // Without the tick the meters stay as they were: brings them to the level since they last
+    // moved (or since the window hid), for what reads them then.
+    void refreshMeters();
     void handleConfigurationChange();
     // The audio system's configuration-change notification (main thread).
     void configurationChanged();
@@ -76,6 +84,9 @@ public:
 private:
     void tapped(const TapBlock& block); // tap thread
     void tick();
+    void followWindow();
+    void drainWithoutTick();
+    void stopUnreadTaps();
     void stopTimers();
     double deviceSampleRate(std::uint32_t device) const;
 
@@ -97,7 +108,10 @@ private:
     TaskId restartWork_ = 0;
     std::vector<double> recentRestarts_;
     TaskId tickTimer_ = 0;
+    TaskId drainTask_ = 0; // without the tick, after the main thread queued MIDI for a cycle
     unsigned ticks_ = 0;
+    bool windowVisible_ = false;
+    bool metersFresh_ = false; // the next update shows the level as it is, without falling
     bool tapping_ = false;
     bool sumNode_ = false;
 };

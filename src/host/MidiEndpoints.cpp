@@ -155,7 +155,10 @@ void MidiEndpoints::forwardFromKeyboard(std::uint8_t status, std::uint8_t data1,
 
 // Without an engine no render thread runs the router, so the main thread may drive it.
 void MidiEndpoints::pumpRouterWhileStopped() {
-    if (rendering_()) return;
+    if (rendering_()) {
+        if (queuedWhileRendering) queuedWhileRendering();
+        return;
+    }
     AudioCycle cycle;
     cycle.hostTime = platform_.clock.hostTicks();
     router_.process(cycle);

@@ -51,6 +51,8 @@ public:
     void drainRouter();
     // Runs after each drain, for owners that take their own hand-overs from the router.
     std::function<void()> afterDrain;
+    // Runs when the main thread queued something for the router while a render thread runs it.
+    std::function<void()> queuedWhileRendering;
     MidiRouter& router() { return router_; }
 
 private:

@@ -33,6 +33,7 @@ void Panic::trigger() {
 
     std::vector<int> reached;
     std::vector<int> reset;
+    lifecycle_.refreshMeters(); // the levels below are what still sounds
     for (const auto& s : slots_) {
         if (s->unit() || s->extNode()) reached.push_back(s->id);
         AudioEngine* engine = lifecycle_.engine();

@@ -174,6 +174,10 @@ public:
     // Main thread: called with each channel message a source sent while no output stream ran,
     // which no render callback was there to take, in arrival order.
     virtual void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) = 0;
+    // Main thread: called, the way stopped MIDI is handed over, soon after a rendered cycle
+    // took device MIDI, for a main thread that has no timer to take what the cycle left for
+    // it; several such cycles may share one call. An empty handler asks for no more calls.
+    virtual void setRenderedMidiHandler(std::function<void()> handler) = 0;
     // Installs the observer of rendered cycles (null removes it); false when this audio system
     // offers none. Once it returns, a replaced observer is no longer called.
     virtual bool setRenderObserver(RenderObserver*) { return false; }

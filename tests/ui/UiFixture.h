@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowVisibility.h"
 #include "ui/ContentView.h"
 #include "ui/InstrumentsGroup.h"
 #include "ui/MainWindow.h"
@@ -29,6 +30,7 @@ protected:
             platform.editorWindows = &windows;
             return std::make_unique<TessiroManager>(platform);
         });
+        followWindowVisibility(*window_);
         window_->show();
         QApplication::processEvents();
         return *window_;

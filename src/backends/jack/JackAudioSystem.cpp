@@ -238,6 +238,10 @@ void JackAudioSystem::setStoppedMidiHandler(std::function<void(const MidiInputEv
     backend_.setStoppedMidiHandler(std::move(handler));
 }
 
+void JackAudioSystem::setRenderedMidiHandler(std::function<void()> handler) {
+    backend_.setRenderedMidiHandler(std::move(handler));
+}
+
 bool JackAudioSystem::setRenderObserver(RenderObserver* observer) {
     backend_.process().setRenderObserver(observer);
     return true;

@@ -15,6 +15,13 @@ JackBackend::JackBackend(MainLoop& loop, std::string name)
         for (;;) {
             MidiInputEvent event;
             process_.waitForStoppedMidi(event);
+            if (JackProcess::isRenderedMidiNotice(event)) {
+                postToMain([](JackBackend& backend) {
+                    backend.process_.renderedMidiNoticeTaken();
+                    if (backend.renderedMidi_) backend.renderedMidi_();
+                });
+                continue;
+            }
             if (event.status == 0) {
                 if (ending_.load()) return;
                 continue;
@@ -187,6 +194,11 @@ void JackBackend::setOverloadHandler(std::function<void()> handler) {
 
 void JackBackend::setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) {
     stoppedMidi_ = std::move(handler);
+}
+
+void JackBackend::setRenderedMidiHandler(std::function<void()> handler) {
+    process_.setRenderedMidiNotices(bool(handler));
+    renderedMidi_ = std::move(handler);
 }
 
 void JackBackend::postToMain(std::function<void(JackBackend&)> work) {

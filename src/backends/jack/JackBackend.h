@@ -68,6 +68,8 @@ public:
     void setOverloadHandler(std::function<void()> handler);
     // Main thread: MIDI that came in while nothing rendered (JackProcess).
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler);
+    // Main thread: told after rendered cycles that took MIDI, through the same hand-over.
+    void setRenderedMidiHandler(std::function<void()> handler);
 
 private:
     bool open();
@@ -127,6 +129,7 @@ private:
     std::set<std::pair<std::string, std::string>> watched_;
 
     std::function<void(const MidiInputEvent&)> stoppedMidi_;
+    std::function<void()> renderedMidi_;
     std::atomic<bool> ending_{false};
     std::thread stoppedMidiThread_; // hands the process thread's stopped MIDI to the main loop
 };

@@ -163,6 +163,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         if (observer) observer->willRender(cycle);
         callback->render(cycle);
         if (observer) observer->didRender(cycle);
+        if (midiCount > 0) noticeRenderedMidi();
     } else {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);
@@ -175,6 +176,15 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     outCount_ = 0;
     midiPorts_.release();
     return 0;
+}
+
+// Render thread: never blocks or allocates (the queue's room is fixed).
+void JackProcess::noticeRenderedMidi() noexcept {
+    if (!renderedMidiNotices_.load(std::memory_order_relaxed)) return;
+    if (renderedNoticePending_.exchange(true)) return;
+    MidiInputEvent notice;
+    notice.sourceTag = renderedNoticeTag;
+    if (!stoppedMidi_.try_enqueue(notice)) renderedNoticePending_.store(false);
 }
 
 // Render thread: never blocks or allocates.

@@ -77,6 +77,15 @@ public:
     // status 0 is never received: wakeStoppedMidi() pushes it once no process thread runs.
     void waitForStoppedMidi(MidiInputEvent& event) { stoppedMidi_.wait_dequeue(event); }
     void wakeStoppedMidi() { stoppedMidi_.try_enqueue(MidiInputEvent{}); }
+    // Main thread: while on, a rendered cycle that took MIDI pushes one notice among the stopped
+    // MIDI, unless one is still on its way.
+    void setRenderedMidiNotices(bool on) { renderedMidiNotices_.store(on); }
+    static bool isRenderedMidiNotice(const MidiInputEvent& event) {
+        return event.status == 0 && event.sourceTag == renderedNoticeTag;
+    }
+    // Main thread, before it takes what the cycles left: later cycles push a notice again.
+    // Acquires what the cycles that found a notice on its way wrote before they looked.
+    void renderedMidiNoticeTaken() { renderedNoticePending_.exchange(false); }
 
     static int processCallback(jack_nframes_t frames, void* self);
 
@@ -85,6 +94,7 @@ private:
     bool waitForCallbackToLeave(double timeoutSeconds);
     int process(jack_nframes_t frames) noexcept;
     void deliverInputs(jack_nframes_t frames) noexcept;
+    void noticeRenderedMidi() noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
     void prepareMidiOutputs(const JackMidiPorts* ports, jack_nframes_t frames) noexcept;
     std::int64_t advanceFrameTime() noexcept;
@@ -105,6 +115,9 @@ private:
     std::atomic<std::uint64_t> startCount_{0};
     // Producer: the process thread (once none runs, wakeStoppedMidi()).
     moodycamel::BlockingReaderWriterQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
+    static constexpr int renderedNoticeTag = -1;
+    std::atomic<bool> renderedMidiNotices_{false};
+    std::atomic<bool> renderedNoticePending_{false};
 
     // Process thread only.
     std::array<MidiInputEvent, maxMidiEvents> events_{};

@@ -235,6 +235,10 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     if (aroundRender) aroundRender(false);
     if (observer_) observer_->didRender(cycle);
     sampleTime_ += frames;
+    if (!midi.empty() && renderedMidi_) {
+        guard.unlock();
+        renderedMidi_();
+    }
     return true;
 }
 

@@ -110,6 +110,10 @@ public:
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
         stoppedMidi_ = std::move(handler);
     }
+    // runCycle() with MIDI while rendering calls it after the cycle, on the calling thread.
+    void setRenderedMidiHandler(std::function<void()> handler) override {
+        renderedMidi_ = std::move(handler);
+    }
     void setOverloadHandler(std::function<void()> handler) override {
         overloaded_ = std::move(handler);
     }
@@ -138,6 +142,7 @@ private:
     std::function<void()> configurationChanged_;
     std::function<void()> overloaded_;
     std::function<void(const MidiInputEvent&)> stoppedMidi_;
+    std::function<void()> renderedMidi_;
     std::uint64_t connection_ = 1;
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap

@@ -37,6 +37,7 @@ protected:
                           dir.path(), [](int) {}, process, dir / "Recordings"};
         platform.editorWindows = &windows;
         host = std::make_unique<TessiroManager>(platform);
+        host->lifecycle().setWindowVisible(true);
         return *host;
     }
 

@@ -54,6 +54,7 @@ TessiroManager& HostJackFixture::make() {
     host = std::make_unique<TessiroManager>(Platform{rig->loop, clock, prefs, audio, rig->midi,
                                                      *plugins, dialogs, desktop, dir.path(),
                                                      [](int) {}, process, dir / "Recordings"});
+    host->lifecycle().setWindowVisible(true);
     return *host;
 }
 

@@ -67,6 +67,9 @@ public:
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
         inner_.setStoppedMidiHandler(std::move(handler));
     }
+    void setRenderedMidiHandler(std::function<void()> handler) override {
+        inner_.setRenderedMidiHandler(std::move(handler));
+    }
     bool setRenderObserver(RenderObserver* observer) override {
         inner_.setRenderObserver(nullptr); // the render thread lets go of the previous one
         observerCounter_.inner = observer;

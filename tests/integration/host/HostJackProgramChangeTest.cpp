@@ -67,4 +67,13 @@ TEST_F(HostJackProgramChange, programTwoOnTheChosenChannelRecallsSetupThreeAndNo
     // A note after it shows the message had long passed the router; no plug-in got it.
     ASSERT_TRUE(deliver(*keys, {0x90, 69, 100}, 1));
     EXPECT_EQ(programChangesSeen(), seenBefore);
+
+    // With the window hidden no tick runs: the cycle that took the message wakes the main thread.
+    h.lifecycle().setWindowVisible(false);
+    auto back = [&] { return h.activeSetup.get() == std::optional<int>(0); };
+    for (int attempt = 0; attempt < 4 && !back(); ++attempt) {
+        ASSERT_GE(keys->sendMidi({{0, 0, {0xC1, 0}}}).frameTime, 0);
+        loop().waitUntil(back, 1.5);
+    }
+    EXPECT_TRUE(back());
 }

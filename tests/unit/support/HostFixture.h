@@ -73,6 +73,7 @@ protected:
                           &process,   dir / "Recordings"};
         platform.editorWindows = &windows;
         host = std::make_unique<TessiroManager>(platform);
+        host->lifecycle().setWindowVisible(true);
         return *host;
     }
 
