@@ -63,7 +63,14 @@ TEST_P(HostJackTransport, theTestSynthHearsTempoPlayAndStopAsTheClockCountsThem)
         loop().pumpFor(0.1);
         double clockBeat = clock().state().beat.load();
         EXPECT_NEAR(seen("seen_beat"), clockBeat, 1.01 * cycleBeats() + 1e-3) << i;
-        EXPECT_NEAR(clock().state().samples.load() / 48000.0 * 1.5, clockBeat, 1e-6);
+        // The clock's beat and samples are two atomics the render thread moves one after the
+        // other: a cycle may fall between reading them, so read them again until none did.
+        bool agree = false;
+        for (int read = 0; read < 100 && !agree; ++read) {
+            const double beat = clock().state().beat.load();
+            agree = std::fabs(clock().state().samples.load() / 48000.0 * 1.5 - beat) < 1e-6;
+        }
+        EXPECT_TRUE(agree) << "the clock counts its beats from its samples";
     }
     EXPECT_GT(clock().bar.get() * 4 + clock().beatInBar.get(), 5) << "the display moves";
 
