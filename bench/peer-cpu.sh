@@ -128,6 +128,9 @@ for frames in $frames_list; do
     export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work/home"
     rm -rf "$work/config" "$work/data" && mkdir -p "$work/data/Tessiro" "$HOME"
     "$build/bench/bench_peer_cpu_helper" setup "$work/data/Tessiro" "$uri" "$maker" >/dev/null
+    # Tessiro sets the server's period to its own buffer size (256 unless chosen): choose ours.
+    mkdir -p "$work/config/Tessiro"
+    echo "{\"buffer\": $frames}" >"$work/config/Tessiro/preferences.json"
     mode=--headless
     [ "${TESSIRO_WINDOW:-0}" = 1 ] && mode=
     [ -z "$mode" ] && [ -z "$probe" ] && echo "press Start in Tessiro's window" >&2
@@ -137,6 +140,8 @@ for frames in $frames_list; do
     [ -z "$mode" ] && [ -n "$probe" ] && press Start Running
     for _ in $(seq 1 3000); do grep -q "^Slot 8: " "$work/tessiro.log" && break; sleep 0.1; done
     grep -q "^Slot 8: " "$work/tessiro.log" || { cat "$work/tessiro.log" >&2; exit 1; }
+    period=$(jack_bufsize 2>/dev/null | grep -o '[0-9]*' | head -1)
+    [ "$period" = "$frames" ] || { echo "the server runs at ${period:-?} frames, not $frames" >&2; exit 1; }
     measure "Tessiro ${mode:-with its window}, 8 x mda ePiano, $frames frames" "$tessiro"
     if [ -z "$mode" ] && [ -n "$probe" ]; then
         press Stop Stopped

@@ -35,6 +35,9 @@ for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 "$build/bench/bench_peer_cpu_helper" chords 100000 &
 pids+=($!)
 "$build/bench/bench_peer_cpu_helper" setup "$work/data/Tessiro" "$uri" "$maker" >/dev/null
+# Tessiro sets the server's period to its own buffer size (256 unless chosen): choose ours.
+mkdir -p "$work/config/Tessiro"
+echo "{\"buffer\": $frames}" >"$work/config/Tessiro/preferences.json"
 
 valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/cg" \
     "$build/src/tessiro" --headless --setup 1 >"$work/tessiro.log" 2>&1 &
