@@ -258,15 +258,7 @@ namespace {
 
 class Meters : public EngineLifecycleTest {
 protected:
-    Meters() {
-        SimPluginBehaviour behaviour;
-        behaviour.make = [this](double) {
-            auto c = std::make_unique<ConstantInstrument>(0.99f);
-            constant = c.get();
-            return c;
-        };
-        plugins.addInstrument(loud, behaviour);
-    }
+    Meters() { addConstantInstrument(loud, 0.99f, constant); }
     // One meter tick after one cycle whose taps have been delivered.
     void tick() {
         audio.runCycle(256);

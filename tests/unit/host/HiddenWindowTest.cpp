@@ -15,15 +15,7 @@ namespace {
 // main thread is taken when a cycle brought MIDI.
 class HiddenWindow : public HostFixture {
 protected:
-    HiddenWindow() {
-        SimPluginBehaviour behaviour;
-        behaviour.make = [this](double) {
-            auto c = std::make_unique<ConstantInstrument>(0.99f);
-            constant = c.get();
-            return c;
-        };
-        plugins.addInstrument(loud, behaviour);
-    }
+    HiddenWindow() { addConstantInstrument(loud, 0.99f, constant); }
 
     EngineLifecycle& lifecycle() { return host->lifecycle(); }
 

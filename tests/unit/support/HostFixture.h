@@ -6,6 +6,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "backends/sim/SimDialogs.h"
 #include "backends/sim/SimEditorWindows.h"
+#include "backends/sim/SimInstrument.h"
 #include "backends/sim/SimMainLoop.h"
 #include "backends/sim/SimMidiSystem.h"
 #include "backends/sim/SimPluginHost.h"
@@ -89,6 +90,19 @@ protected:
 
     bool logged(const std::string& line) const {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    // Offers `which` as an instrument whose instances all play `value`; `made` follows the
+    // latest instance, for the test to change what it plays.
+    void addConstantInstrument(const PluginComponent& which, float value,
+                               ConstantInstrument*& made) {
+        SimPluginBehaviour behaviour;
+        behaviour.make = [value, &made](double) {
+            auto c = std::make_unique<ConstantInstrument>(value);
+            made = c.get();
+            return c;
+        };
+        plugins.addInstrument(which, behaviour);
     }
 
     SineInstrument* sineIn(int slot) {
