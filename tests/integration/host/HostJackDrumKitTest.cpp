@@ -1,5 +1,6 @@
 #include "integration/host/HostJackFixture.h"
 #include "integration/lv2/Lv2TestSupport.h"
+#include "support/Loudest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +34,9 @@ protected:
         for (int attempt = 0; attempt < 20; ++attempt) {
             auto left = listen(speakers, 0.25, 0);
             auto right = speakers.recorded(1);
-            if (peak(left) < 0.001 && peak(right) < 0.001) return true;
+            if (loudest(left) < 0.001 && loudest(right) < 0.001) return true;
         }
         return false;
-    }
-    static float peak(const std::vector<float>& samples) {
-        float loudest = 0;
-        for (float s : samples)
-            loudest = std::max(loudest, std::fabs(s));
-        return loudest;
     }
 };
 
@@ -61,7 +56,7 @@ TEST_F(HostJackDrumKit, avldrumsMultiKitGivesKickSnareHiHatAndCrashAtTessirosOut
     // The kit reads its samples on its worker thread and stays silent until then.
     bool loaded = false;
     for (int attempt = 0; attempt < 40 && !loaded; ++attempt)
-        loaded = peak(hit(*keys, *speakers, 36, 0.25).left) > 0.01;
+        loaded = loudest(hit(*keys, *speakers, 36, 0.25).left) > 0.01;
     ASSERT_TRUE(loaded) << "the kit never sounded";
 
     struct Case {
@@ -93,7 +88,7 @@ TEST_F(HostJackDrumKit, avldrumsMultiKitGivesKickSnareHiHatAndCrashAtTessirosOut
         } else {
             EXPECT_GT(std::fabs(left - right), left * 0.1) << "the pair keeps its sides";
         }
-        EXPECT_LT(peak(heard.left), 1.0f);
-        EXPECT_LT(peak(heard.right), 1.0f);
+        EXPECT_LT(loudest(heard.left), 1.0f);
+        EXPECT_LT(loudest(heard.right), 1.0f);
     }
 }

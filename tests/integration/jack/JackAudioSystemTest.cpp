@@ -2,6 +2,7 @@
 #include "integration/support/JackTestClient.h"
 #include "integration/support/JackTestRig.h"
 #include "integration/support/TestJackServer.h"
+#include "support/Loudest.h"
 #include "util/Lang.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 using namespace tessiro;
+using namespace tessiro::test;
 
 namespace {
 
@@ -30,13 +32,6 @@ public:
     }
     std::atomic<int> cycles{0};
 };
-
-float peak(const std::vector<float>& samples) {
-    float p = 0;
-    for (float s : samples)
-        p = std::max(p, std::fabs(s));
-    return p;
-}
 
 // The part of a recording from the first clearly audible sample on, `frames` long.
 std::vector<float> audibleStretch(const std::vector<float>& samples, std::size_t frames) {
@@ -149,8 +144,8 @@ TEST_F(JackAudio, aRenderedSineReachesTheBoundDeviceUntilStopped) {
         right = audibleStretch(device.recorded(1), 9600);
         if (device.xruns() == xruns && jumpsAbove(left, smooth) == 0) break;
     }
-    EXPECT_NEAR(peak(left), 0.5f, 0.01f);
-    EXPECT_NEAR(peak(right), 0.25f, 0.01f);
+    EXPECT_NEAR(loudest(left), 0.5f, 0.01f);
+    EXPECT_NEAR(loudest(right), 0.25f, 0.01f);
     EXPECT_NEAR(risingZeroCrossings(left), 200, 1); // 0.2 s of 1 kHz
     // Under heavy load the dummy server (not real time) may still let the device read one cycle
     // early; a renderer that loses or repeats cycles jumps at almost every cycle boundary.
@@ -162,7 +157,7 @@ TEST_F(JackAudio, aRenderedSineReachesTheBoundDeviceUntilStopped) {
     device.restartRecording();
     ASSERT_TRUE(rig.loop.waitUntil([&] { return device.recordedFrames() >= 2048; }));
     EXPECT_EQ(sine.cycles.load(), cycles);
-    EXPECT_EQ(peak(device.recorded(0)), 0.0f);
+    EXPECT_EQ(loudest(device.recorded(0)), 0.0f);
 }
 
 // Counts the cycles it is told of, and whether each had the render callback run inside it.
@@ -227,7 +222,7 @@ TEST_F(JackAudio, aMonoDeviceTakesBothMasterOutputs) {
     EXPECT_TRUE(rig.loop.waitUntil([&] { return device.connections("playback_1") == both; }));
     ASSERT_TRUE(rig.loop.waitUntil(
         [&] { return audibleStretch(device.recorded(0), 4800).size() == 4800; }));
-    EXPECT_NEAR(peak(audibleStretch(device.recorded(0), 4800)), 0.75f, 0.01f);
+    EXPECT_NEAR(loudest(audibleStretch(device.recorded(0), 4800)), 0.75f, 0.01f);
     rig.audio.stop();
 }
 

@@ -1,4 +1,5 @@
 #include "integration/lv2/Lv2TestSupport.h"
+#include "support/Loudest.h"
 
 #include "backends/lv2/Lv2OutputMix.h"
 
@@ -113,13 +114,6 @@ TEST(Lv2Outputs, aRealPlugInIsHeardThroughItsMainGroupOrAllItsOutputs) {
 namespace {
 
 constexpr const char* avlMultiUri = "http://gareus.org/oss/lv2/avldrums#BlackPearlMulti";
-
-double loudest(const std::vector<float>& samples) {
-    float peak = 0;
-    for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
-    return peak;
-}
 
 } // namespace
 

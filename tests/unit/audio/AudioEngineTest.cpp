@@ -4,6 +4,7 @@
 #include "backends/sim/SimClock.h"
 #include "backends/sim/SineInstrument.h"
 #include "midi/MidiRouter.h"
+#include "support/Loudest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace tessiro;
+using namespace tessiro::test;
 
 namespace {
 
@@ -76,13 +78,6 @@ float sineAt(double amplitude, double frequency, std::uint32_t n) {
     return float(amplitude * std::sin(2 * std::numbers::pi * frequency * n / 48000.0));
 }
 
-float peak(const std::vector<float>& samples) {
-    float p = 0;
-    for (float s : samples)
-        p = std::max(p, std::abs(s));
-    return p;
-}
-
 } // namespace
 
 TEST_F(AudioEngineTest, playsAnAttachedInstrumentScaledByItsGainAndTheMasterVolume) {
@@ -110,16 +105,16 @@ TEST_F(AudioEngineTest, mutingLevelIsNearSilenceAndDetachingIsSilence) {
     engine.attach(3, sineWithNote(60, 127));
     engine.setGainDb(3, -96);
     audio.runCycle(512);
-    EXPECT_GT(peak(audio.outputLeft()), 0.f);
-    EXPECT_LT(peak(audio.outputLeft()), 1e-4f);
+    EXPECT_GT(loudest(audio.outputLeft()), 0.f);
+    EXPECT_LT(loudest(audio.outputLeft()), 1e-4f);
 
     engine.setGainDb(3, 0);
     audio.runCycle(512);
     engine.detach(3);
     EXPECT_FALSE(engine.isAttached(3));
     audio.runCycle(512);
-    EXPECT_EQ(peak(audio.outputLeft()), 0.f);
-    EXPECT_EQ(peak(audio.outputRight()), 0.f);
+    EXPECT_EQ(loudest(audio.outputLeft()), 0.f);
+    EXPECT_EQ(loudest(audio.outputRight()), 0.f);
 }
 
 TEST_F(AudioEngineTest, rampsAChangedGainAcrossOneBlock) {
@@ -149,7 +144,7 @@ TEST_F(AudioEngineTest, aReplacedInstrumentStartsAtItsOwnGainNeverAtTheOldOnes) 
 
     engine.attach(2, std::make_shared<ConstantInstrument>(0.25f), -96);
     audio.runCycle(64);
-    EXPECT_LT(peak(audio.outputLeft()), 1e-5f);
+    EXPECT_LT(loudest(audio.outputLeft()), 1e-5f);
 }
 
 TEST_F(AudioEngineTest, sumsTheSlotsAndTapsEachSlotAfterItsGainAndTheSum) {
