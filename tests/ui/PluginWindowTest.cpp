@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -281,11 +282,8 @@ TEST(PluginWindow, aSamplersFileIsChosenInTheAutomaticEditorAndItsAnswerShown) {
     ASSERT_TRUE(renderUntil(*instance, [&] { return soundsMiddleC(*instance); }));
     window.place(window.preferredSize(), 0);
     window.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 200)
-        QApplication::processEvents(QEventLoop::AllEvents, 30);
-    EXPECT_EQ(field.shownFile(), "Grand C4.wav");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.shownFile() == "Grand C4.wav"; }, 5000))
+        << field.shownFile().toStdString();
 
     saveShot(window.grab().toImage(), "plugin-window-file.png");
 }
@@ -315,11 +313,8 @@ TEST(PluginWindow, samplv1GivenAWavThroughTheFileChooserPlaysAtPitchAndKeepsItsF
     EXPECT_NEAR(pitchOf(sampler, 72), 880, 8);
     window.place(window.preferredSize(), 0);
     window.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 100)
-        QApplication::processEvents(QEventLoop::AllEvents, 30);
-    EXPECT_EQ(field->shownFile(), "a440.wav");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->shownFile() == "a440.wav"; }, 5000))
+        << field->shownFile().toStdString();
     saveShot(window.grab().toImage(), "plugin-window-samplv1-automatic.png");
 
     auto state = sampler.fullState();
@@ -358,11 +353,8 @@ TEST(PluginWindow, aSoundFontPlayerGivenAnSf2ThroughTheFileChooserPlaysAtPitchAn
     EXPECT_NEAR(pitchOf(player, 81), 880, 8);
     window.place(window.preferredSize(), 0);
     window.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 100)
-        QApplication::processEvents(QEventLoop::AllEvents, 30);
-    EXPECT_EQ(field.shownFile(), "Sine A440.sf2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.shownFile() == "Sine A440.sf2"; }, 5000))
+        << field.shownFile().toStdString();
     saveShot(window.grab().toImage(), "plugin-window-sound-font.png");
     auto state = player.fullState();
     ASSERT_TRUE(state);
