@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Instructions per render cycle from one callgrind dump taken with --separate-threads=yes: for
-the thread that ran the engine's render, all its instructions but those in the plug-ins' own
-shared objects (under an lv2 folder), and for every other thread but the main one its total.
+the thread that ran the engine's render, all its instructions but what its calls into the
+plug-ins' shared objects (under an lv2 folder) cost, and for every other thread but the main
+one its total.
    callgrind_threads.py DUMP_FILE..."""
 import re
-import subprocess
 import sys
 
 from callgrind_calls import calls
@@ -13,19 +13,36 @@ RENDER = "tessiro::AudioEngine::render("
 PLUGIN_OBJECT = re.compile(r"\[[^\]]*/lv2/[^\]]*\]\s*$")
 
 
-def self_costs(path):
-    out = subprocess.run(["callgrind_annotate", "--threshold=100", path],
-                         capture_output=True, text=True).stdout
-    total = plugins = 0
-    for line in out.splitlines():
-        m = re.match(r"\s*([\d,]+)\s+(\(.*?\)\s+)?(.*)$", line)
-        if not m:
-            continue
-        cost = int(m.group(1).replace(",", ""))
-        if "PROGRAM TOTALS" in line:
-            total = cost
-        elif PLUGIN_OBJECT.search(line):
-            plugins += cost
+def plugin_costs(path):
+    """The thread's total and what its calls into the plug-ins' objects cost, inclusive: what a
+    plug-in calls in turn (libm, say) is its own work, not the host's."""
+    names, total, plugins = {}, 0, 0
+    ob = cob = None
+    into_plugin = False
+    with open(path) as profile:
+        for line in profile:
+            if line.startswith("summary:"):
+                total = int(line.split()[1])
+                continue
+            m = re.match(r"(c?ob)=\((\d+)\)(?: (.*))?", line)
+            if m:
+                if m.group(3):
+                    names[m.group(2)] = m.group(3).strip()
+                is_plugin = bool(PLUGIN_OBJECT.search("[" + names.get(m.group(2), "") + "]"))
+                if m.group(1) == "ob":
+                    ob = cob = is_plugin
+                else:
+                    cob = is_plugin
+                continue
+            if line.startswith("calls="):
+                into_plugin = cob and not ob
+                continue
+            if into_plugin:
+                plugins += int(line.split()[1])
+                into_plugin = False
+                cob = ob
+            elif line.startswith(("fn=", "fl=", "fi=", "fe=")):
+                cob = ob
     return total, plugins
 
 
@@ -39,7 +56,7 @@ def thread_of(path):
 
 cycles, render, others = 0, None, []
 for path in sorted(sys.argv[1:]):
-    total, plugins = self_costs(path)
+    total, plugins = plugin_costs(path)
     n = calls(path, RENDER)
     if n:
         cycles, render = n, (total, plugins)
