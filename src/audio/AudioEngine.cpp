@@ -104,6 +104,7 @@ struct AudioEngine::Impl {
     std::atomic<float> masterVolume{1};
     std::atomic<std::uint32_t> tappedStreams{allTaps};
     std::array<std::atomic<RenderObserver*>, maximumRenderObservers> observers{};
+    std::atomic<std::size_t> observersUsed{0}; // entries ever taken, from the first: the rest are empty
     // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
     std::atomic<std::uint64_t> renderEpoch{0};
     std::atomic<std::int64_t> periodNanoseconds{0}; // of the last cycle
@@ -349,10 +350,15 @@ AudioEngine::BetweenCycles AudioEngine::runBetweenCycles(int slot,
 }
 
 int AudioEngine::addRenderObserver(RenderObserver& observer) {
-    for (auto& entry : impl_->observers) {
+    for (std::size_t i = 0; i < impl_->observers.size(); ++i) {
+        auto& entry = impl_->observers[i];
         RenderObserver* empty = nullptr;
         if (entry.load() == &observer) return 0;
-        if (entry.compare_exchange_strong(empty, &observer)) return 0;
+        if (entry.compare_exchange_strong(empty, &observer)) {
+            // After the entry: a cycle that counts it also finds it.
+            if (impl_->observersUsed.load() <= i) impl_->observersUsed.store(i + 1);
+            return 0;
+        }
     }
     return tooManyObserversStatus;
 }
@@ -417,8 +423,9 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
     FlushDenormals flush; // for every instrument and stage of the cycle
     Impl& d = *impl_;
     d.renderEpoch.fetch_add(1); // odd: inside (see withSlotPaused)
-    for (auto& entry : d.observers) {
-        if (RenderObserver* observer = entry.load()) observer->willRender(cycle);
+    const std::size_t observersUsed = d.observersUsed.load();
+    for (std::size_t i = 0; i < observersUsed; ++i) {
+        if (RenderObserver* observer = d.observers[i].load()) observer->willRender(cycle);
     }
     const RenderPlan* plan = d.plan.acquire();
     for (auto& slot : d.slots) {
@@ -447,8 +454,8 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         d.tapSignal.fetch_add(1, std::memory_order_release);
         d.tapSignal.notify_one();
     }
-    for (auto& entry : d.observers) {
-        if (RenderObserver* observer = entry.load()) observer->didRender(cycle);
+    for (std::size_t i = 0; i < observersUsed; ++i) {
+        if (RenderObserver* observer = d.observers[i].load()) observer->didRender(cycle);
     }
     d.renderEpoch.fetch_add(1);
 }
@@ -505,14 +512,23 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
     bool outputsWritten =
         single == 0 && !(tapping & (1u << TapBlock::sumStream)) && master == appliedMaster &&
         mixSourcesToOutputs(outLeft, outRight, sumLeft.data(), sumRight.data(), steady.data(),
-                            steadyCount, frames, master, peaks.data(), sumPeak);
+                            steadyCount, frames, master, peaks.data());
     if (!outputsWritten) {
         mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
                        peaks.data());
     }
     bool anyInvalid = false;
-    for (std::size_t k = 0; k < steadyCount; ++k)
+    std::uint32_t loudBits = 0; // at least the loudest peak's
+    for (std::size_t k = 0; k < steadyCount; ++k) {
         anyInvalid |= settlePeak(*slots[steadySlot[k]], peaks[k], frames);
+        loudBits |= peaks[k];
+    }
+    if (outputsWritten && !anyInvalid && loudBits >= finiteSumPeakBits) {
+        // Loud enough that the sum might overflow: built again whole, it is checked below.
+        mixSourcesInto(sumLeft.data(), sumRight.data(), steady.data(), steadyCount, frames, true,
+                       peaks.data());
+        outputsWritten = false;
+    }
     for (std::uint32_t rest = single; rest != 0; rest &= rest - 1) {
         const auto i = std::size_t(std::countr_zero(rest));
         SlotRenderState& state = *slots[i];

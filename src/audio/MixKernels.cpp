@@ -68,7 +68,7 @@ mixKeepingWith(float* __restrict sumLeft, float* __restrict sumRight, const floa
 
 // Four sources at once (or two, when b2 and b3 are not used): the sum's load and store, and
 // the loop, are shared by all of them. With `Out`, the last sources of the sum: it goes to the
-// outputs at the master gain instead of back to the sum, and `sumPeak` gets its peak bits.
+// outputs at the master gain instead of back to the sum.
 template <bool Replace, int Count, bool Unity, bool Out = false>
 [[gnu::always_inline]] inline void
 mixFourWith(float* __restrict sumLeft, float* __restrict sumRight, const float* __restrict l0,
@@ -76,14 +76,13 @@ mixFourWith(float* __restrict sumLeft, float* __restrict sumRight, const float* 
             const float* __restrict l2, const float* __restrict r2, const float* __restrict l3,
             const float* __restrict r3, const MixSource* sources, std::uint32_t frames,
             std::uint32_t* peaks, float* __restrict outLeft = nullptr,
-            float* __restrict outRight = nullptr, float master = 1.f,
-            std::uint32_t* sumPeak = nullptr) {
+            float* __restrict outRight = nullptr, float master = 1.f) {
     // At unity (the usual level) the multiplies go: the compiler drops a product by 1 only
     // when it knows the factor.
     const float g0 = Unity ? 1.f : sources[0].gain, g1 = Unity ? 1.f : sources[1].gain;
     const float g2 = Unity ? 1.f : Count > 2 ? sources[2].gain : 0.f;
     const float g3 = Unity ? 1.f : Count > 2 ? sources[3].gain : 0.f;
-    std::uint32_t p0 = 0, p1 = 0, p2 = 0, p3 = 0, ps = 0;
+    std::uint32_t p0 = 0, p1 = 0, p2 = 0, p3 = 0;
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float a0 = l0[i] * g0, b0 = r0[i] * g0;
         const float a1 = l1[i] * g1, b1 = r1[i] * g1;
@@ -101,13 +100,11 @@ mixFourWith(float* __restrict sumLeft, float* __restrict sumRight, const float* 
             p3 = m3 > p3 ? m3 : p3;
         }
         if constexpr (Out) {
-            // The same sum, the same product and the same peak as masterWith().
+            // The same sum and the same product as masterWith().
             const float totalLeft = Replace ? left : sumLeft[i] + left;
             const float totalRight = Replace ? right : sumRight[i] + right;
             outLeft[i] = totalLeft * master;
             outRight[i] = totalRight * master;
-            const std::uint32_t m = peakBitsOf(totalLeft, totalRight);
-            ps = m > ps ? m : ps;
         } else if constexpr (Replace) {
             sumLeft[i] = left;
             sumRight[i] = right;
@@ -122,7 +119,6 @@ mixFourWith(float* __restrict sumLeft, float* __restrict sumRight, const float* 
         peaks[2] = p2;
         peaks[3] = p3;
     }
-    if constexpr (Out) *sumPeak = ps;
 }
 
 template <bool Replace>
@@ -229,7 +225,7 @@ void mixSourcesInto(float* sumLeft, float* sumRight, const MixSource* sources, s
 TESSIRO_VECTOR_CLONES
 bool mixSourcesToOutputs(float* outLeft, float* outRight, float* sumLeft, float* sumRight,
                          const MixSource* s, std::size_t count, std::uint32_t frames, float master,
-                         std::uint32_t* peaks, std::uint32_t& sumPeak) noexcept {
+                         std::uint32_t* peaks) noexcept {
     if (count != 4 && count != 8) return false;
     if (count == 8) mixSourcesWith<true>(sumLeft, sumRight, s, 4, frames, peaks);
     const MixSource* last = s + count - 4;
@@ -237,7 +233,7 @@ bool mixSourcesToOutputs(float* outLeft, float* outRight, float* sumLeft, float*
         mixFourWith<decltype(replace)::value, 4, decltype(unity)::value, true>(
             sumLeft, sumRight, last[0].left, last[0].right, last[1].left, last[1].right,
             last[2].left, last[2].right, last[3].left, last[3].right, last, frames,
-            peaks + count - 4, outLeft, outRight, master, &sumPeak);
+            peaks + count - 4, outLeft, outRight, master);
     };
     const bool unity =
         last[0].gain == 1.f && last[1].gain == 1.f && last[2].gain == 1.f && last[3].gain == 1.f;

@@ -38,13 +38,18 @@ struct MixSource {
 void mixSourcesInto(float* sumLeft, float* sumRight, const MixSource* sources, std::size_t count,
                     std::uint32_t frames, bool replace, std::uint32_t* peaks) noexcept;
 
+// Below these peak bits (2^124) in each of up to eight sources, their sum stays below half the
+// largest float however it rounds: it cannot overflow, so it needs no peak of its own.
+inline constexpr std::uint32_t finiteSumPeakBits = 0x7D800000u;
+
 // Render thread: never blocks or allocates. As mixSourcesInto() replacing the sum and then
 // masterInto() at a steady `master`, with one pass less: the outputs get the sum at the master
-// gain and the sum's peak bits go to `sumPeak`; the sum buffers are left holding only part of
-// the sum. False, with nothing written, for a count other than four or eight.
+// gain; the sum buffers are left holding only part of the sum, and the sum's peak is not taken
+// (with every source's peak below finiteSumPeakBits it is finite). False, with nothing written,
+// for a count other than four or eight.
 bool mixSourcesToOutputs(float* outLeft, float* outRight, float* sumLeft, float* sumRight,
                          const MixSource* sources, std::size_t count, std::uint32_t frames,
-                         float master, std::uint32_t* peaks, std::uint32_t& sumPeak) noexcept;
+                         float master, std::uint32_t* peaks) noexcept;
 
 // Render thread: never blocks or allocates. The peak bits of a stereo block.
 std::uint32_t peakOf(const float* left, const float* right, std::uint32_t frames) noexcept;

@@ -301,10 +301,13 @@ void MidiRouter::process(const AudioCycle& cycle) noexcept {
     const Routes* tailList = impl.tails.acquire();
     const SourceMaps* sourceMaps = impl.sources.acquire();
     impl.cycleMappings = impl.mappings.acquire();
-    const double now = impl.clock.uptime();
+    // The clock only for a cycle that routes something; a command that comes after this look
+    // waits for the next cycle.
+    const bool anyCommand = !impl.commands.empty();
+    const double now = anyCommand || cycle.midiCount > 0 ? impl.clock.uptime() : 0;
 
     Command command;
-    while (impl.commands.try_dequeue(command)) {
+    while (anyCommand && impl.commands.try_dequeue(command)) {
         if (command.kind == Command::Kind::hold) {
             impl.switchHold(command.slot, command.on, cycle.hostTime, cycle.midiOut, routeList);
         } else if (command.kind == Command::Kind::panic) {

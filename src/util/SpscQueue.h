@@ -74,4 +74,29 @@ private:
     std::uint64_t popped_ = 0; // consumer only
 };
 
+// The same for a consumer that sleeps until something comes: it waits on a plain semaphore,
+// where the library's blocking queue first spins a thousand times at every wake.
+template <class T> class WakingSpscQueue {
+public:
+    explicit WakingSpscQueue(std::size_t capacity) : queue_(capacity) {}
+
+    // Producer: never blocks or allocates. False when the queue is full.
+    bool try_enqueue(const T& element) noexcept {
+        if (!queue_.try_enqueue(element)) return false;
+        ready_.signal();
+        return true;
+    }
+    // Consumer: blocks until an element comes.
+    void wait_dequeue(T& element) {
+        // One signal per element: one taken without waiting leaves its signal for a later
+        // wait, which then finds the queue empty and waits again.
+        while (!queue_.try_dequeue(element))
+            ready_.wait();
+    }
+
+private:
+    moodycamel::ReaderWriterQueue<T> queue_;
+    moodycamel::spsc_sema::Semaphore ready_;
+};
+
 } // namespace tessiro

@@ -2,9 +2,9 @@
 
 #include "platform/AudioSystem.h"
 #include "util/RealtimeSnapshot.h"
+#include "util/SpscQueue.h"
 
 #include <jack/jack.h>
-#include <readerwriterqueue/readerwriterqueue.h>
 
 #include <array>
 #include <atomic>
@@ -114,7 +114,7 @@ private:
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
     // Producer: the process thread (once none runs, wakeStoppedMidi()).
-    moodycamel::BlockingReaderWriterQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
+    WakingSpscQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
     static constexpr int renderedNoticeTag = -1;
     std::atomic<bool> renderedMidiNotices_{false};
     std::atomic<bool> renderedNoticePending_{false};

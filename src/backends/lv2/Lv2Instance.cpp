@@ -452,8 +452,9 @@ void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* le
     lilv_instance_run(instance_, frames);
     worker_.endRun();
     messages_.collect();
-    for (std::size_t k = 0; k < outputControls_.size(); ++k)
-        outputMirror_[k].store(portValues_[outputControls_[k].index], std::memory_order_relaxed);
+    std::atomic<float>* mirror = outputMirror_.get();
+    for (const OutputControl& control : outputControls_)
+        (mirror++)->store(portValues_[control.index], std::memory_order_relaxed);
 
     if (left) outputMix_.mix(audioOutputs_, offset, frames, left, right);
 }
