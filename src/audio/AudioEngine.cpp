@@ -104,7 +104,8 @@ struct AudioEngine::Impl {
     std::atomic<float> masterVolume{1};
     std::atomic<std::uint32_t> tappedStreams{allTaps};
     std::array<std::atomic<RenderObserver*>, maximumRenderObservers> observers{};
-    std::atomic<std::size_t> observersUsed{0}; // entries ever taken, from the first: the rest are empty
+    // Entries ever taken, counted from the first: those after them are empty.
+    std::atomic<std::size_t> observersUsed{0};
     // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
     std::atomic<std::uint64_t> renderEpoch{0};
     std::atomic<std::int64_t> periodNanoseconds{0}; // of the last cycle
