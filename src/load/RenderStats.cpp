@@ -22,7 +22,9 @@ RenderStats::RenderStats(const Clock& clock, double sampleRate)
 
 // Render thread: never blocks or allocates.
 void RenderStats::willRender(const AudioCycle& cycle) noexcept {
-    cycleBegins(double(cycle.sampleTime), cycle.frames, clock_.hostTicks());
+    // The backend's own reading, when it took one as the render began, saves a clock read.
+    cycleBegins(double(cycle.sampleTime), cycle.frames,
+                cycle.startTicks != 0 ? cycle.startTicks : clock_.hostTicks());
 }
 
 // Render thread: never blocks or allocates.

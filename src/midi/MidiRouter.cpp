@@ -297,17 +297,17 @@ void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSi
 // Render thread: never blocks or allocates.
 void MidiRouter::process(const AudioCycle& cycle) noexcept {
     Impl& impl = *impl_;
+    // Most cycles route nothing: they leave the routes and the clock alone. A command that
+    // comes after this look waits for the next cycle.
+    if (cycle.midiCount == 0 && impl.commands.empty()) return;
     const Routes* routeList = impl.routes.acquire();
     const Routes* tailList = impl.tails.acquire();
     const SourceMaps* sourceMaps = impl.sources.acquire();
     impl.cycleMappings = impl.mappings.acquire();
-    // The clock only for a cycle that routes something; a command that comes after this look
-    // waits for the next cycle.
-    const bool anyCommand = !impl.commands.empty();
-    const double now = anyCommand || cycle.midiCount > 0 ? impl.clock.uptime() : 0;
+    const double now = impl.clock.uptime();
 
     Command command;
-    while (anyCommand && impl.commands.try_dequeue(command)) {
+    while (impl.commands.try_dequeue(command)) {
         if (command.kind == Command::Kind::hold) {
             impl.switchHold(command.slot, command.on, cycle.hostTime, cycle.midiOut, routeList);
         } else if (command.kind == Command::Kind::panic) {

@@ -67,6 +67,7 @@ struct AudioCycle {
     double sampleRate = 48000;
     std::int64_t sampleTime = 0;           // engine sample time of the first frame
     std::uint64_t hostTime = 0;            // host ticks (Clock) of the first frame
+    std::uint64_t startTicks = 0;          // host ticks as the render began; 0 when not read
     float* output[2] = {nullptr, nullptr}; // master left/right; the callback fills every frame
     // MIDI received for this cycle from connected sources, in frame order.
     const MidiInputEvent* midi = nullptr;

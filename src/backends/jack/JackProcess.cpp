@@ -124,11 +124,6 @@ int JackProcess::processCallback(jack_nframes_t frames, void* self) {
 
 // Render thread: never blocks or allocates.
 int JackProcess::process(jack_nframes_t frames) noexcept {
-    // The first frame's host time: now, less what this cycle has already used.
-    std::uint64_t now = SystemClock().hostTicks();
-    double rate = double(jack_get_sample_rate(client_));
-    jack_nframes_t late = jack_frames_since_cycle_start(client_);
-    std::uint64_t lateTicks = rate > 0 ? std::uint64_t(double(late) / rate * 1e9) : 0;
     std::int64_t frameTime = advanceFrameTime();
 
     const JackMidiPorts* ports = midiPorts_.acquire();
@@ -147,11 +142,18 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
             seenStartCount_ = starts;
             startFrameTime_ = frameTime;
         }
+        // The first frame's host time: now, less what this cycle has already used. The same
+        // reading starts the render's timing.
+        const std::uint64_t now = SystemClock().hostTicks();
+        const double rate = double(jack_get_sample_rate(client_));
+        const jack_nframes_t late = jack_frames_since_cycle_start(client_);
+        const std::uint64_t lateTicks = rate > 0 ? std::uint64_t(double(late) / rate * 1e9) : 0;
         AudioCycle cycle;
         cycle.frames = frames;
         cycle.sampleRate = rate > 0 ? rate : 48000;
         cycle.sampleTime = frameTime - startFrameTime_;
         cycle.hostTime = now > lateTicks ? now - lateTicks : now;
+        cycle.startTicks = now;
         cycle.output[0] = left;
         cycle.output[1] = right;
         cycle.midi = events_.data();
