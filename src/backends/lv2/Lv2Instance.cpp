@@ -343,7 +343,7 @@ void Lv2Instance::visitControlValues(
         visit(outputControls_[k].index, outputMirror_[k].load());
 }
 
-void Lv2Instance::applyControlChanges() noexcept {
+[[gnu::noinline]] void Lv2Instance::applyControlChanges() noexcept {
     const std::uint32_t generation = generation_.load(std::memory_order_acquire);
     ControlChange change;
     while (controlChanges_.try_dequeue(change)) {
@@ -397,8 +397,8 @@ void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) 
     gate_.leave();
 }
 
-void Lv2Instance::skip(std::uint32_t offset, std::uint32_t frames, float* left,
-                       float* right) noexcept {
+[[gnu::noinline]] void Lv2Instance::skip(std::uint32_t offset, std::uint32_t frames, float* left,
+                                         float* right) noexcept {
     // Another thread has the plug-in: silence, and what it was to be told waits. A block read
     // where the plug-in renders it is silenced there (nothing but run() writes those buffers).
     const std::size_t bytes = std::size_t{frames} * sizeof(float);
@@ -412,7 +412,7 @@ void Lv2Instance::skip(std::uint32_t offset, std::uint32_t frames, float* left,
     transport_->tellAgain();
 }
 
-void Lv2Instance::notifyOutputControls() noexcept {
+[[gnu::noinline]] void Lv2Instance::notifyOutputControls() noexcept {
     for (std::size_t i = 0; i < outputControls_.size(); ++i) {
         const float value = portValues_[outputControls_[i].index];
         // Compared as bits: a NaN the plug-in writes is told once, not every cycle.
