@@ -24,9 +24,11 @@ namespace tessiro {
 
 namespace {
 
-// The outbox is drained every tick, the meters move every second one (15 times a second).
-constexpr double tickInterval = 1.0 / 30.0;
-constexpr unsigned ticksPerMeterUpdate = 2;
+// The meters move 15 times a second; the tick drains the outbox too.
+constexpr double tickInterval = 1.0 / 15.0;
+// What a cycle took from a device reaches the main thread at once, but a steady stream of MIDI
+// wakes it for that no more often than this.
+constexpr double drainGap = 1.0 / 30.0;
 // Without the tick: what the main thread queued for the router is taken by the next cycle, and
 // what that cycle left is drained this long after (longer than the largest buffer's cycle).
 constexpr double drainAfterQueued = 0.2;
@@ -45,10 +47,10 @@ EngineLifecycle::EngineLifecycle(const Platform& platform, const Slots& slots, D
     : platform_(platform), slots_(slots), devices_(devices), midi_(midi), load_(load),
       transport_(transport), recorder_(recorder), report_(std::move(report)) {
     midi_.queuedWhileRendering = [this] {
-        if (tickTimer_ || drainTask_) return;
-        drainTask_ = platform_.mainLoop.postAfter(drainAfterQueued, life_.weakly([this] {
-            drainTask_ = 0;
-            drainWithoutTick();
+        if (tickTimer_ || queuedDrain_) return;
+        queuedDrain_ = platform_.mainLoop.postAfter(drainAfterQueued, life_.weakly([this] {
+            queuedDrain_ = 0;
+            drain();
         }));
     };
     platform_.audio.setConfigurationChangeHandler(life_.weakly([this] { configurationChanged(); }));
@@ -169,9 +171,32 @@ void EngineLifecycle::stop() {
 void EngineLifecycle::stopTimers() {
     if (tickTimer_) platform_.mainLoop.cancel(tickTimer_);
     tickTimer_ = 0;
-    if (drainTask_) platform_.mainLoop.cancel(drainTask_);
-    drainTask_ = 0;
+    cancel(midiDrain_);
+    cancel(queuedDrain_);
     platform_.audio.setRenderedMidiHandler({});
+}
+
+void EngineLifecycle::cancel(TaskId& task) {
+    if (task) platform_.mainLoop.cancel(task);
+    task = 0;
+}
+
+void EngineLifecycle::drainAfterMidi() {
+    if (midiDrain_) return;
+    auto& loop = platform_.mainLoop;
+    const double wait = lastDrain_ + drainGap - loop.now();
+    auto drainNow = [this] {
+        lastDrain_ = platform_.mainLoop.now();
+        drain();
+    };
+    if (wait <= 0) {
+        drainNow();
+        return;
+    }
+    midiDrain_ = loop.postAfter(wait, life_.weakly([this, drainNow] {
+        midiDrain_ = 0;
+        drainNow();
+    }));
 }
 
 void EngineLifecycle::setWindowVisible(bool visible) {
@@ -181,36 +206,34 @@ void EngineLifecycle::setWindowVisible(bool visible) {
 }
 
 void EngineLifecycle::followWindow() {
+    platform_.audio.setRenderedMidiHandler(life_.weakly([this] { drainAfterMidi(); }));
     if (windowVisible_) {
-        platform_.audio.setRenderedMidiHandler({});
-        if (drainTask_) platform_.mainLoop.cancel(drainTask_);
-        drainTask_ = 0;
         if (tickTimer_) return;
+        cancel(queuedDrain_); // the tick drains it
         // What the peaks gathered while nothing showed them says nothing of the sound now.
         for (int i = 0; i < slotCount; ++i)
             engine_->takePeak(i);
         metersFresh_ = true;
-        ticks_ = ticksPerMeterUpdate - 1; // the first tick moves the meters
         tickTimer_ = platform_.mainLoop.startTimer(tickInterval, life_.weakly([this] { tick(); }));
     } else {
         if (tickTimer_) platform_.mainLoop.cancel(tickTimer_);
         tickTimer_ = 0;
-        platform_.audio.setRenderedMidiHandler(life_.weakly([this] { drainWithoutTick(); }));
         // What the last tick did not see yet.
-        drainWithoutTick();
+        drain();
     }
 }
 
 void EngineLifecycle::tick() {
+    cancel(midiDrain_);
+    lastDrain_ = platform_.mainLoop.now();
     midi_.drainRouter();
     if (!engine_) return;
     engine_->collect();
-    if (++ticks_ % ticksPerMeterUpdate != 0) return;
     updateMeters();
     stopUnreadTaps();
 }
 
-void EngineLifecycle::drainWithoutTick() {
+void EngineLifecycle::drain() {
     midi_.drainRouter();
     if (!engine_) return;
     engine_->collect();

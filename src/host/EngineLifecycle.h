@@ -29,9 +29,9 @@ struct TapBlock;
 // master volume ("volume"), restarts after configuration changes, the slot meters from the
 // peaks the render thread keeps, and the taps, copied only while they feed the recorder; one
 // tick drains the outbox and updates the meters, where plug-ins that put out invalid sound are
-// reset. The tick runs only while a window shows the host; otherwise the main thread drains
-// the outbox when a rendered cycle took MIDI, and sleeps in between. Main thread, except
-// tapped().
+// reset. The tick runs only while a window shows the host. The outbox is also drained soon
+// after a rendered cycle took MIDI, so that what a device played shows without waiting for the
+// tick; without the tick the main thread sleeps in between. Main thread, except tapped().
 class EngineLifecycle {
 public:
     EngineLifecycle(const Platform& platform, const Slots& slots, DeviceLists& devices,
@@ -85,7 +85,9 @@ private:
     void tapped(const TapBlock& block); // tap thread
     void tick();
     void followWindow();
-    void drainWithoutTick();
+    void drainAfterMidi();
+    void drain();
+    void cancel(TaskId& task);
     void stopUnreadTaps();
     void stopTimers();
     double deviceSampleRate(std::uint32_t device) const;
@@ -108,8 +110,9 @@ private:
     TaskId restartWork_ = 0;
     std::vector<double> recentRestarts_;
     TaskId tickTimer_ = 0;
-    TaskId drainTask_ = 0; // without the tick, after the main thread queued MIDI for a cycle
-    unsigned ticks_ = 0;
+    TaskId midiDrain_ = 0;      // soon after a cycle took MIDI, when the last drain was too recent
+    TaskId queuedDrain_ = 0;    // without the tick, after the main thread queued MIDI for a cycle
+    double lastDrain_ = -1e300; // by the tick or after MIDI, what the gap counts from
     bool windowVisible_ = false;
     bool metersFresh_ = false; // the next update shows the level as it is, without falling
     bool tapping_ = false;

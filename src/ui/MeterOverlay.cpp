@@ -32,7 +32,7 @@ MeterOverlay::~MeterOverlay() {
 }
 
 void MeterOverlay::add(QWidget& widget, OverlaidLook& look) {
-    members_.push_back({&widget, &look});
+    members_.push_back({&widget, &look, {}});
     look.overlay_ = this;
     // The widget moves when it or any of its ancestors below the parent moves.
     for (QWidget* w = &widget; w && w != parentWidget(); w = w->parentWidget())
@@ -52,14 +52,15 @@ QRect MeterOverlay::placeOf(const QWidget& widget) const {
 
 void MeterOverlay::repaintLook(const OverlaidLook& look) {
     for (const Member& m : members_) {
-        if (m.look == &look) update(placeOf(*m.widget));
+        if (m.look == &look) update(m.place);
     }
 }
 
 void MeterOverlay::fitMask() {
     QRegion places;
-    for (const Member& m : members_) {
-        if (m.widget->isVisibleTo(parentWidget())) places += placeOf(*m.widget);
+    for (Member& m : members_) {
+        m.place = placeOf(*m.widget);
+        if (m.widget->isVisibleTo(parentWidget())) places += m.place;
     }
     // An empty mask would show the whole widget.
     setVisible(!places.isEmpty());
@@ -86,11 +87,11 @@ bool MeterOverlay::eventFilter(QObject* watched, QEvent* event) {
 void MeterOverlay::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const Member& m : members_) {
-        const QRect place = placeOf(*m.widget);
-        if (!m.widget->isVisibleTo(parentWidget()) || !event->region().intersects(place)) continue;
-        painter.translate(place.topLeft());
+        if (!m.widget->isVisibleTo(parentWidget()) || !event->region().intersects(m.place))
+            continue;
+        painter.translate(m.place.topLeft());
         m.look->paintLook(painter);
-        painter.translate(-place.topLeft());
+        painter.translate(-m.place.topLeft());
     }
 }
 

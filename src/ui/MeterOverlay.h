@@ -46,6 +46,7 @@ private:
     struct Member {
         QWidget* widget;
         OverlaidLook* look;
+        QRect place; // in the parent, as of the last move, resize, show or hide
     };
     QRect placeOf(const QWidget& widget) const;
     void fitMask();

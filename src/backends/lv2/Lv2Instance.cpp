@@ -259,6 +259,7 @@ Lv2Instance::~Lv2Instance() {
     std::lock_guard lock(world_->mutex());
     transport_.reset();
     if (lastState_) lilv_state_free(lastState_);
+    if (lastFilesState_) lilv_state_free(lastFilesState_);
 }
 
 void Lv2Instance::reset() {
@@ -560,6 +561,13 @@ std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesF
     LilvState* state =
         captureLocked(dir.c_str(), files.gather ? dir.c_str() : nullptr, dir.c_str());
     if (!state) return std::nullopt;
+    // Gathering moves files; otherwise the text follows from the state and the folder alone.
+    const bool pure = !files.gather;
+    if (pure && lastFilesState_ && lastFilesFolder_ == files.folder &&
+        lilv_state_equals(lastFilesState_, state)) {
+        lilv_state_free(state);
+        return lastFilesResult_;
+    }
     std::string text = textOf(state, nullptr);
     // A state that names no file stays exactly as fullState() gives it.
     const StateTextReferences named = referencesOfLocked(text);
@@ -572,10 +580,19 @@ std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesF
         }
         text = textOf(state, lv2StateFiles::baseUri(*folder).c_str());
     }
-    lilv_state_free(state);
-    if (text.empty()) return std::nullopt;
-    PlistDictionary result{{uriKey, uri_}, {stateKey, text}};
-    if (referencesOfLocked(text).relative) result.emplace(filesKey, files.folder);
+    std::optional<PlistDictionary> result;
+    if (!text.empty()) {
+        result = PlistDictionary{{uriKey, uri_}, {stateKey, text}};
+        if (referencesOfLocked(text).relative) result->emplace(filesKey, files.folder);
+    }
+    if (pure) {
+        if (lastFilesState_) lilv_state_free(lastFilesState_);
+        lastFilesState_ = state;
+        lastFilesFolder_ = files.folder;
+        lastFilesResult_ = result;
+    } else {
+        lilv_state_free(state);
+    }
     return result;
 }
 

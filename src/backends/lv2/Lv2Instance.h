@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -198,6 +199,10 @@ private:
     // state every second, and writing it out as text is most of that cost.
     LilvState* lastState_ = nullptr;
     std::string lastStateText_;
+    // The same for the state with its files named from a folder, while none are gathered.
+    LilvState* lastFilesState_ = nullptr;
+    std::string lastFilesFolder_;
+    std::optional<PlistDictionary> lastFilesResult_;
     // Under the world's lock: the files the last texts name. The autosave takes every state
     // each second, and a text that did not change is not read through again.
     const StateTextReferences& referencesOfLocked(const std::string& text);

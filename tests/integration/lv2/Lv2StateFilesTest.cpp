@@ -131,6 +131,37 @@ TEST_F(Lv2StateFiles, aStateWithoutFilesOrAFolderOutsideTheDataFolderIsFullState
     EXPECT_FALSE(std::filesystem::exists(root / "x"));
 }
 
+// The autosave takes every state each second; one taken again must still follow each change.
+TEST_F(Lv2StateFiles, aStateTakenAgainWithoutGatheringFollowsEveryChange) {
+    const StateFilesFolder own{"lv2-files/slot-1", false};
+    auto synth = createInstance(testSynthUri);
+    ASSERT_TRUE(synth->setControlValue("level", 0.25f));
+    renderSeconds(*synth, 0.01);
+    const auto first = synth->fullStateWithFiles(own);
+    EXPECT_EQ(synth->fullStateWithFiles(own), first);
+    ASSERT_TRUE(synth->setControlValue("level", 0.5f));
+    renderSeconds(*synth, 0.01);
+    EXPECT_NE(synth->fullStateWithFiles(own), first);
+    EXPECT_EQ(synth->fullStateWithFiles(own), synth->fullState());
+
+    auto playing = samplerPlaying(sample);
+    const auto earlier = playing->fullStateWithFiles(own);
+    ASSERT_TRUE(earlier);
+    const std::string other = (root / "samples" / "b880.wav").string();
+    writeSineWav(other, 880, 1.0);
+    ASSERT_TRUE(playing->editor()->setFileParameter(samplerFileUri, other));
+    // The sampler names the file it plays once it has loaded it.
+    ASSERT_TRUE(renderUntil(*playing, [&] {
+        return text(*playing->fullState(), Lv2Instance::stateKey).find("b880.wav") !=
+               std::string::npos;
+    }));
+    const auto after = playing->fullStateWithFiles(own);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(text(*earlier, Lv2Instance::stateKey).find("b880.wav"), std::string::npos);
+    EXPECT_NE(text(*after, Lv2Instance::stateKey).find("b880.wav"), std::string::npos);
+    EXPECT_EQ(playing->fullStateWithFiles(own), after);
+}
+
 TEST_F(Lv2StateFiles, aStateWhoseFilesFolderOrReferencesLeaveTheFolderIsRefused) {
     auto playing = samplerPlaying(sample);
     auto state = *playing->fullStateWithFiles({setupFolder, true});

@@ -12,7 +12,7 @@ using namespace tessiro::test;
 namespace {
 
 // The host with its window hidden: no tick runs, and what the render thread leaves for the
-// main thread is taken when a cycle brought MIDI.
+// main thread is taken when a cycle brought MIDI (with the window showing too, before the tick).
 class HiddenWindow : public HostFixture {
 protected:
     HiddenWindow() { addConstantInstrument(loud, 0.99f, constant); }
@@ -88,10 +88,14 @@ TEST_F(HiddenWindow, midiWhileHiddenStillRecallsSetupsLearnsFlashesAndTraces) {
     const ControlTargetRef level1{ControlTarget::slotLevel, 0};
     h.midiLearn().startLearning(level1);
     audio.runCycle(64, {{0, tag, 0xB0, 7, 1}});
+    // A stream of MIDI wakes the main thread at most 30 times a second.
     loop.runPending();
+    EXPECT_TRUE(h.midiLearn().learning.get());
+    loop.advance(1.0 / 30 + 1e-9);
     EXPECT_FALSE(h.midiLearn().learning.get());
     ASSERT_EQ(h.midiLearn().mappings.get().size(), 1u);
 
+    loop.advance(0.2);
     lines.clear();
     audio.runCycle(64, {{0, tag, 0x90, 60, 100}});
     EXPECT_TRUE(h.activity.midi.get()) << "the dot lights at once, with no tick";
@@ -129,7 +133,7 @@ TEST_F(HiddenWindow, metersShowTheLevelAsItIsWithinOneTickOfShowing) {
 
     lifecycle().setWindowVisible(true);
     audio.runCycle(256);
-    loop.advance(1.0 / 30 + 1e-9);
+    loop.advance(1.0 / 15 + 1e-9);
     EXPECT_NEAR(m.level.get(), levelOf(0.1f), 0.001f)
         << "neither the loud blocks before nor a fall from the old level";
 }
@@ -150,4 +154,27 @@ TEST_F(HiddenWindow, aSecondPanicWhileHiddenResetsWhatSoundsByTheLevelSinceTheFi
     h.panic();
     EXPECT_EQ(constant->resets(), 1);
     EXPECT_EQ(sineIn(1)->resets(), 0);
+}
+
+TEST_F(HiddenWindow,
+       withTheWindowShowingMidiShowsBeforeTheTickAndAStreamWakesAtMost30TimesASecond) {
+    midi.scriptedSources = {{{55, std::string("Keys")}, 0}};
+    make();
+    startAndLoad();
+    ASSERT_TRUE(lifecycle().isTicking());
+    const int tag = midi.connections.at(0).tag;
+    loop.advance(0.01); // between two ticks
+
+    lines.clear();
+    audio.runCycle(64, {{0, tag, 0x90, 60, 100}});
+    loop.runPending();
+    EXPECT_TRUE(loggedPart("Keys")) << "not held back for the tick";
+
+    lines.clear();
+    loop.advance(0.01);
+    audio.runCycle(64, {{0, tag, 0x80, 60, 0}});
+    loop.runPending();
+    EXPECT_FALSE(loggedPart("Keys")) << "a thirtieth of a second has not passed";
+    loop.advance(1.0 / 30 - 0.01 + 1e-9);
+    EXPECT_TRUE(loggedPart("Keys"));
 }
