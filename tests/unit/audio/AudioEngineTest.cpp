@@ -489,6 +489,13 @@ TEST_F(AudioEngineTest, fourOrEightUntappedSlotsReachTheOutputAtTheMasterVolumeW
         EXPECT_TRUE(engine.takeInvalidOutput(1));
         for (std::uint32_t i = 0; i < 256; ++i)
             ASSERT_EQ(audio.outputLeft()[i], (sum - 2.f / 64) * 0.5f) << i;
+        // Loud enough that the sum is checked in full, yet finite: it plays as it is.
+        slots[1]->setInvalidSample(3e37f);
+        for (auto& slot : slots)
+            slot->setValue(3e37f);
+        ASSERT_TRUE(audio.runCycle(256));
+        for (std::uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(audio.outputLeft()[i], float(count) * 3e37f * 0.5f) << i;
         for (auto& slot : slots)
             slot->setValue(3e38f);
         ASSERT_TRUE(audio.runCycle(256));
