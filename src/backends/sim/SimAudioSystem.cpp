@@ -235,7 +235,7 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     if (aroundRender) aroundRender(false);
     if (observer_) observer_->didRender(cycle);
     sampleTime_ += frames;
-    if (!midi.empty() && renderedMidi_) {
+    if (!midi.empty() && renderedMidi_ && std::this_thread::get_id() == mainThread_) {
         guard.unlock();
         renderedMidi_();
     }

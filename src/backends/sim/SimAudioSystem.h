@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessiro {
@@ -110,7 +111,9 @@ public:
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override {
         stoppedMidi_ = std::move(handler);
     }
-    // runCycle() with MIDI while rendering calls it after the cycle, on the calling thread.
+    // runCycle() with MIDI while rendering calls it after the cycle when it runs on the thread
+    // that made the system (the main thread, as the handler expects); a cycle run on a thread
+    // of its own (a test's render thread) leaves it out.
     void setRenderedMidiHandler(std::function<void()> handler) override {
         renderedMidi_ = std::move(handler);
     }
@@ -143,6 +146,7 @@ private:
     std::function<void()> overloaded_;
     std::function<void(const MidiInputEvent&)> stoppedMidi_;
     std::function<void()> renderedMidi_;
+    const std::thread::id mainThread_ = std::this_thread::get_id();
     std::uint64_t connection_ = 1;
 
     mutable std::mutex streamMutex_; // a cycle and stop() never overlap
