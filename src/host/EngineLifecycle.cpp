@@ -27,7 +27,8 @@ namespace {
 // The meters move 15 times a second; the tick drains the outbox too.
 constexpr double tickInterval = 1.0 / 15.0;
 // What a cycle took from a device reaches the main thread at once, but a steady stream of MIDI
-// wakes it for that no more often than this.
+// wakes it for that no more often than this; MIDI that comes within half of it before the tick
+// waits for the tick. So the outbox is drained at most 30 times a second, tick included.
 constexpr double drainGap = 1.0 / 30.0;
 // Without the tick: what the main thread queued for the router is taken by the next cycle, and
 // what that cycle left is drained this long after (longer than the largest buffer's cycle).
@@ -185,6 +186,7 @@ void EngineLifecycle::drainAfterMidi() {
     if (midiDrain_) return;
     auto& loop = platform_.mainLoop;
     const double wait = lastDrain_ + drainGap - loop.now();
+    if (tickTimer_ && nextTick_ - (loop.now() + std::max(wait, 0.0)) < drainGap / 2) return;
     auto drainNow = [this] {
         lastDrain_ = platform_.mainLoop.now();
         drain();
@@ -214,6 +216,7 @@ void EngineLifecycle::followWindow() {
         for (int i = 0; i < slotCount; ++i)
             engine_->takePeak(i);
         metersFresh_ = true;
+        nextTick_ = platform_.mainLoop.now() + tickInterval;
         tickTimer_ = platform_.mainLoop.startTimer(tickInterval, life_.weakly([this] { tick(); }));
     } else {
         if (tickTimer_) platform_.mainLoop.cancel(tickTimer_);
@@ -226,6 +229,7 @@ void EngineLifecycle::followWindow() {
 void EngineLifecycle::tick() {
     cancel(midiDrain_);
     lastDrain_ = platform_.mainLoop.now();
+    nextTick_ = lastDrain_ + tickInterval;
     midi_.drainRouter();
     if (!engine_) return;
     engine_->collect();

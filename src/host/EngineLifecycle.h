@@ -113,6 +113,7 @@ private:
     TaskId midiDrain_ = 0;      // soon after a cycle took MIDI, when the last drain was too recent
     TaskId queuedDrain_ = 0;    // without the tick, after the main thread queued MIDI for a cycle
     double lastDrain_ = -1e300; // by the tick or after MIDI, what the gap counts from
+    double nextTick_ = 0;
     bool windowVisible_ = false;
     bool metersFresh_ = false; // the next update shows the level as it is, without falling
     bool tapping_ = false;
