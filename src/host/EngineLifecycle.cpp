@@ -230,6 +230,7 @@ void EngineLifecycle::tick() {
     cancel(midiDrain_);
     lastDrain_ = platform_.mainLoop.now();
     nextTick_ = lastDrain_ + tickInterval;
+    platform_.audio.awaitRenderedMidi();
     midi_.drainRouter();
     if (!engine_) return;
     engine_->collect();
@@ -238,6 +239,8 @@ void EngineLifecycle::tick() {
 }
 
 void EngineLifecycle::drain() {
+    // Before the outbox is read: a cycle that comes later asks again.
+    platform_.audio.awaitRenderedMidi();
     midi_.drainRouter();
     if (!engine_) return;
     engine_->collect();

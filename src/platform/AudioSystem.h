@@ -176,9 +176,13 @@ public:
     // which no render callback was there to take, in arrival order.
     virtual void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) = 0;
     // Main thread: called, the way stopped MIDI is handed over, soon after a rendered cycle
-    // took device MIDI, for a main thread that has no timer to take what the cycle left for
-    // it; several such cycles may share one call. An empty handler asks for no more calls.
+    // took device MIDI, so that the main thread takes what the cycle left for it. After a call
+    // the next comes only once awaitRenderedMidi() asks for it: the cycles in between share it,
+    // however many there are. An empty handler asks for no more calls; a new one is armed.
     virtual void setRenderedMidiHandler(std::function<void()> handler) = 0;
+    // Main thread: as the main thread takes what the cycles left, the next cycle that takes
+    // device MIDI calls the handler again.
+    virtual void awaitRenderedMidi() = 0;
     // Installs the observer of rendered cycles (null removes it); false when this audio system
     // offers none. Once it returns, a replaced observer is no longer called.
     virtual bool setRenderObserver(RenderObserver*) { return false; }

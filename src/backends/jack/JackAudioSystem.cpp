@@ -242,6 +242,10 @@ void JackAudioSystem::setRenderedMidiHandler(std::function<void()> handler) {
     backend_.setRenderedMidiHandler(std::move(handler));
 }
 
+void JackAudioSystem::awaitRenderedMidi() {
+    backend_.awaitRenderedMidi();
+}
+
 bool JackAudioSystem::setRenderObserver(RenderObserver* observer) {
     backend_.process().setRenderObserver(observer);
     return true;

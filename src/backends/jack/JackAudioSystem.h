@@ -41,6 +41,7 @@ public:
     void setOverloadHandler(std::function<void()> handler) override;
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler) override;
     void setRenderedMidiHandler(std::function<void()> handler) override;
+    void awaitRenderedMidi() override;
     bool setRenderObserver(RenderObserver* observer) override;
     std::unique_ptr<InputStream> openInput(std::uint32_t device, InputOpenFailure& failure,
                                            int& status) override;

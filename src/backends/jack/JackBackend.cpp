@@ -17,7 +17,6 @@ JackBackend::JackBackend(MainLoop& loop, std::string name)
             process_.waitForStoppedMidi(event);
             if (JackProcess::isRenderedMidiNotice(event)) {
                 postToMain([](JackBackend& backend) {
-                    backend.process_.renderedMidiNoticeTaken();
                     if (backend.renderedMidi_) backend.renderedMidi_();
                 });
                 continue;
@@ -198,7 +197,12 @@ void JackBackend::setStoppedMidiHandler(std::function<void(const MidiInputEvent&
 
 void JackBackend::setRenderedMidiHandler(std::function<void()> handler) {
     process_.setRenderedMidiNotices(bool(handler));
+    process_.renderedMidiNoticeTaken();
     renderedMidi_ = std::move(handler);
+}
+
+void JackBackend::awaitRenderedMidi() {
+    process_.renderedMidiNoticeTaken();
 }
 
 void JackBackend::postToMain(std::function<void(JackBackend&)> work) {

@@ -68,8 +68,10 @@ public:
     void setOverloadHandler(std::function<void()> handler);
     // Main thread: MIDI that came in while nothing rendered (JackProcess).
     void setStoppedMidiHandler(std::function<void(const MidiInputEvent&)> handler);
-    // Main thread: told after rendered cycles that took MIDI, through the same hand-over.
+    // Main thread: told after rendered cycles that took MIDI, through the same hand-over; once
+    // until awaitRenderedMidi().
     void setRenderedMidiHandler(std::function<void()> handler);
+    void awaitRenderedMidi();
 
 private:
     bool open();

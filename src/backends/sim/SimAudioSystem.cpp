@@ -235,8 +235,10 @@ bool SimAudioSystem::runCycle(std::uint32_t frames, std::vector<MidiInputEvent> 
     if (aroundRender) aroundRender(false);
     if (observer_) observer_->didRender(cycle);
     sampleTime_ += frames;
-    if (!midi.empty() && renderedMidi_ && std::this_thread::get_id() == mainThread_) {
+    if (!midi.empty() && renderedMidi_ && std::this_thread::get_id() == mainThread_ &&
+        renderedMidiArmed_.exchange(false)) {
         guard.unlock();
+        ++renderedMidiCalls;
         renderedMidi_();
     }
     return true;

@@ -3,6 +3,7 @@
 #include "platform/AudioSystem.h"
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,11 +113,14 @@ public:
         stoppedMidi_ = std::move(handler);
     }
     // runCycle() with MIDI while rendering calls it after the cycle when it runs on the thread
-    // that made the system (the main thread, as the handler expects); a cycle run on a thread
-    // of its own (a test's render thread) leaves it out.
+    // that made the system (the main thread, as the handler expects) and the handler is armed;
+    // a cycle run on a thread of its own (a test's render thread) leaves it out.
     void setRenderedMidiHandler(std::function<void()> handler) override {
         renderedMidi_ = std::move(handler);
+        renderedMidiArmed_ = true;
     }
+    void awaitRenderedMidi() override { renderedMidiArmed_ = true; }
+    int renderedMidiCalls = 0; // how often the handler was called
     void setOverloadHandler(std::function<void()> handler) override {
         overloaded_ = std::move(handler);
     }
@@ -146,6 +150,7 @@ private:
     std::function<void()> overloaded_;
     std::function<void(const MidiInputEvent&)> stoppedMidi_;
     std::function<void()> renderedMidi_;
+    std::atomic<bool> renderedMidiArmed_{true};
     const std::thread::id mainThread_ = std::this_thread::get_id();
     std::uint64_t connection_ = 1;
 

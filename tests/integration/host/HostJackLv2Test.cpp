@@ -70,6 +70,7 @@ public:
     void setRenderedMidiHandler(std::function<void()> handler) override {
         inner_.setRenderedMidiHandler(std::move(handler));
     }
+    void awaitRenderedMidi() override { inner_.awaitRenderedMidi(); }
     bool setRenderObserver(RenderObserver* observer) override {
         inner_.setRenderObserver(nullptr); // the render thread lets go of the previous one
         observerCounter_.inner = observer;

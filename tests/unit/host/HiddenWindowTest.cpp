@@ -201,4 +201,5 @@ TEST_F(HiddenWindow, aDenseStreamWithTheWindowShowingDrainsNoMoreThanTheTickDidA
     }
     EXPECT_LE(drains, 31);
     EXPECT_LE(longestWait, 1.0 / 30 + 0.006);
+    EXPECT_LE(audio.renderedMidiCalls, 31) << "each call wakes the main thread";
 }
