@@ -179,21 +179,20 @@ TEST_F(HiddenWindow,
     EXPECT_TRUE(loggedPart("Keys"));
 }
 
-TEST_F(HiddenWindow, aDenseStreamWithTheWindowShowingDrainsNoMoreThanTheTickDidAndWithin30ms) {
+TEST_F(HiddenWindow,
+       aDenseStreamWithTheWindowShowingDrainsNoMoreThanTheTickDidAndWithinAThirtiethOfASecond) {
     midi.scriptedSources = {{{55, std::string("Keys")}, 0}};
     make();
     startAndLoad();
     const int tag = midi.connections.at(0).tag;
     int drains = 0;
-    std::size_t seen = 0;
     double longestWait = 0, since = -1;
     for (int step = 0; step < 200; ++step) { // a message every 5 ms for a second
         lines.clear();
         audio.runCycle(64, {{0, tag, 0xB0, 1, std::uint8_t(step % 128)}});
         if (since < 0) since = loop.now();
         loop.advance(0.005);
-        seen = lines.size();
-        if (seen > 0) {
+        if (!lines.empty()) {
             ++drains;
             longestWait = std::max(longestWait, loop.now() - since);
             since = -1;
