@@ -89,6 +89,9 @@ void MeterOverlay::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const Member& m : members_) {
         if (!m.visible || !event->region().intersects(m.place)) continue;
+        // One rectangle as the clip, not the event's many: the engine copies pictures straight
+        // in then, instead of clipping them span by span.
+        painter.setClipRect(m.place);
         painter.translate(m.place.topLeft());
         m.look->paintLook(painter);
         painter.translate(-m.place.topLeft());
