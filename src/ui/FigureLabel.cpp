@@ -21,13 +21,6 @@ void FigureLabel::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
-    if (laidOutText_ != text() || laidOutFont_ != font()) {
-        laidOut_ = QStaticText(text());
-        laidOut_.setTextFormat(Qt::PlainText);
-        laidOut_.prepare(QTransform(), font());
-        laidOutText_ = text();
-        laidOutFont_ = font();
-    }
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
@@ -43,10 +36,24 @@ void FigureLabel::paintEvent(QPaintEvent* event) {
     } else if (alignment() & Qt::AlignVCenter) {
         top += (area.height() - lineHeight) / 2;
     }
-    const QSizeF size = laidOut_.size();
-    if (size.width() > area.width() || lineHeight > area.height())
+    const QStaticText& line = laidOut(text());
+    if (line.size().width() > area.width() || lineHeight > area.height())
         painter.setClipRect(area, Qt::IntersectClip);
-    painter.drawStaticText(QPointF(area.left(), top), laidOut_);
+    painter.drawStaticText(QPointF(area.left(), top), line);
+}
+
+const QStaticText& FigureLabel::laidOut(const QString& text) {
+    // A text laid out in another font would be laid out again at each repaint.
+    if (laidOutFont_ != font() || laidOut_.size() >= 64) {
+        laidOut_.clear();
+        laidOutFont_ = font();
+    }
+    auto found = laidOut_.find(text);
+    if (found != laidOut_.end()) return *found;
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(QTransform(), font());
+    return *laidOut_.insert(text, line);
 }
 
 } // namespace tessiro

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QStaticText>
 
 namespace tessiro {
 
 // A label for a figure that changes several times a second (a load figure, the transport's
-// position): each text is laid out once, not at every repaint, and painted as QLabel paints one
-// plain line. Anything else it shows as QLabel does.
+// position): each text is laid out once and kept, as the figures come back (the same few
+// percentages), and painted as QLabel paints one plain line. Anything else it shows as QLabel
+// does.
 class FigureLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -18,9 +20,9 @@ protected:
 
 private:
     bool isOnePlainLine() const;
+    const QStaticText& laidOut(const QString& text);
 
-    QStaticText laidOut_;
-    QString laidOutText_;
+    QHash<QString, QStaticText> laidOut_;
     QFont laidOutFont_;
 };
 

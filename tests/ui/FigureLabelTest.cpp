@@ -55,6 +55,15 @@ TEST(FigureLabel, looksAsAPlainLabelShowingTheSameText) {
     }
     FigureLabel figure;
     QLabel plain;
+    const QColor green = Theme::green();
+    for (const char* text : {"3%", "4%", "3%"})
+        look(figure, Theme::caption(), text, Qt::AlignVCenter, {40, 16}, green);
+    EXPECT_EQ(look(figure, Theme::caption(), "3%", Qt::AlignVCenter, {40, 16}, green),
+              look(plain, Theme::caption(), "3%", Qt::AlignVCenter, {40, 16}, green))
+        << "a text shown again";
+    EXPECT_EQ(look(figure, Theme::monospace(13), "3%", Qt::AlignVCenter, {40, 16}, green),
+              look(plain, Theme::monospace(13), "3%", Qt::AlignVCenter, {40, 16}, green))
+        << "the same text in another font";
     figure.setEnabled(false);
     plain.setEnabled(false);
     EXPECT_EQ(look(figure, Theme::caption(), "4%", Qt::AlignVCenter, {40, 16}, Theme::orange()),
