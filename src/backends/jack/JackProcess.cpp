@@ -145,7 +145,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         // The first frame's host time: now, less what this cycle has already used. The same
         // reading starts the render's timing.
         const std::uint64_t now = SystemClock().hostTicks();
-        const double rate = double(jack_get_sample_rate(client_));
+        const double rate = double(sampleRate_.load(std::memory_order_relaxed));
         const jack_nframes_t late = jack_frames_since_cycle_start(client_);
         const std::uint64_t lateTicks = rate > 0 ? std::uint64_t(double(late) / rate * 1e9) : 0;
         AudioCycle cycle;

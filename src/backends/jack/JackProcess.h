@@ -51,6 +51,10 @@ public:
     // Main thread, while no process thread runs.
     void attach(jack_client_t* client, jack_port_t* left, jack_port_t* right);
     void detach();
+    // Any thread: the server's sample rate as JACK last told it (on opening, then through its
+    // sample-rate callback), which every cycle reads instead of asking libjack. Returns the
+    // rate it replaces.
+    jack_nframes_t setSampleRate(jack_nframes_t rate) { return sampleRate_.exchange(rate); }
 
     // Main thread: from the next cycle on, the callback renders every cycle.
     void startRendering(RenderCallback& callback);
@@ -113,6 +117,7 @@ private:
     std::atomic<RenderObserver*> observer_{nullptr}; // read inside the same window
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
+    std::atomic<jack_nframes_t> sampleRate_{0};
     // Producer: the process thread (once none runs, wakeStoppedMidi()).
     WakingSpscQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
     static constexpr int renderedNoticeTag = -1;
