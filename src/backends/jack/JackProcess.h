@@ -109,6 +109,8 @@ private:
     jack_port_t* master_[2] = {nullptr, nullptr};
     RealtimeSnapshot<JackMidiPorts> midiPorts_;
     RealtimeSnapshot<JackInputs> inputs_;
+    // Mostly there are no captures: then a cycle holds no set at all.
+    std::atomic<bool> hasInputs_{false};
 
     // stopRendering() clears callback_ and then waits while inCallback_ is set; process() sets
     // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one
