@@ -500,7 +500,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
         if (!(pausedSlots & (1u << i)))
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
     }
-    const std::uint32_t ringing = tails.beginRender(*current, frames);
+    const std::uint32_t ringing = current->heldTails ? tails.beginRender(*current, frames) : 0;
     const std::uint32_t kept = ringing | tapping;
 
     // Slots at a steady gain whose block nothing else reads go into the sum together, in one
