@@ -429,8 +429,9 @@ void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) 
 
 void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,
                            float* right) noexcept {
-    // Work scheduled in an earlier piece of a plug-in kept apart from it.
-    if (gate_.isClosed()) {
+    // Work scheduled in an earlier piece of a plug-in kept apart from it (the first piece
+    // comes right after the gate's own look).
+    if (offset != 0 && gate_.isClosed()) {
         skip(offset, frames, left, right);
         return;
     }
