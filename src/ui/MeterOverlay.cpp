@@ -32,7 +32,7 @@ MeterOverlay::~MeterOverlay() {
 }
 
 void MeterOverlay::add(QWidget& widget, OverlaidLook& look) {
-    members_.push_back({&widget, &look, {}});
+    members_.push_back({&widget, &look, {}, false});
     look.overlay_ = this;
     // The widget moves when it or any of its ancestors below the parent moves.
     for (QWidget* w = &widget; w && w != parentWidget(); w = w->parentWidget())
@@ -60,7 +60,8 @@ void MeterOverlay::fitMask() {
     QRegion places;
     for (Member& m : members_) {
         m.place = placeOf(*m.widget);
-        if (m.widget->isVisibleTo(parentWidget())) places += m.place;
+        m.visible = m.widget->isVisibleTo(parentWidget());
+        if (m.visible) places += m.place;
     }
     // An empty mask would show the whole widget.
     setVisible(!places.isEmpty());
@@ -87,8 +88,10 @@ bool MeterOverlay::eventFilter(QObject* watched, QEvent* event) {
 void MeterOverlay::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const Member& m : members_) {
-        if (!m.widget->isVisibleTo(parentWidget()) || !event->region().intersects(m.place))
-            continue;
+        if (!m.visible || !event->region().intersects(m.place)) continue;
+        // One rectangle as the clip, not the event's many: the engine copies pictures straight
+        // in then, instead of clipping them span by span.
+        painter.setClipRect(m.place);
         painter.translate(m.place.topLeft());
         m.look->paintLook(painter);
         painter.translate(-m.place.topLeft());

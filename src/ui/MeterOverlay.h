@@ -46,7 +46,8 @@ private:
     struct Member {
         QWidget* widget;
         OverlaidLook* look;
-        QRect place; // in the parent, as of the last move, resize, show or hide
+        QRect place;  // in the parent, as of the last move, resize, show or hide
+        bool visible; // to the parent, as of the same
     };
     QRect placeOf(const QWidget& widget) const;
     void fitMask();

@@ -152,6 +152,9 @@ std::unique_ptr<Lv2Instance> Lv2Instance::create(std::shared_ptr<Lv2World> world
     if (lv2Quirks::keepsWorkApartFromRun(pluginUri))
         self->worker_.keepWorkApartFromRun(self->gate_);
     self->worker_.start(work, lilv_instance_get_handle(self->instance_));
+    // What lilv asks of a state: without it, the state is the control values alone.
+    self->keepsOwnState_ =
+        lilv_instance_get_extension_data(self->instance_, LV2_STATE__interface) != nullptr;
     lilv_instance_activate(self->instance_);
     self->active_ = true;
     return self;
@@ -325,6 +328,7 @@ bool Lv2Instance::setControlValue(std::string_view symbol, float value) {
         return false;
     }
     controlMirror_[control] = value;
+    ++controlWrites_;
     ++soundEdits_;
     return true;
 }
@@ -510,6 +514,7 @@ void Lv2Instance::setPortValue(const char* symbol, void* handle, const void* val
     const float clamped = clampToRange(*number, port->minimum, port->maximum);
     self->portValues_[port->index] = clamped;
     self->controlMirror_[static_cast<std::size_t>(port - self->controls_.data())] = clamped;
+    ++self->controlWrites_;
 }
 
 void Lv2Instance::queuePortValue(const char* symbol, void* handle, const void* value, uint32_t size,
@@ -536,12 +541,20 @@ std::string Lv2Instance::textOf(const LilvState* state, const char* baseUri) con
     return text;
 }
 
+bool Lv2Instance::unchangedSince(std::uint64_t writes) const {
+    return !keepsOwnState_ && writes == controlWrites_;
+}
+
 std::optional<PlistDictionary> Lv2Instance::fullState() {
     std::lock_guard lock(world_->mutex());
+    if (lastState_ && unchangedSince(lastStateWrites_))
+        return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
+    const std::uint64_t writes = controlWrites_;
     LilvState* state = captureLocked(nullptr, nullptr, nullptr);
     if (!state) return std::nullopt;
     if (lastState_ && lilv_state_equals(lastState_, state)) {
         lilv_state_free(state);
+        lastStateWrites_ = writes;
         return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
     }
     std::string text = textOf(state, nullptr);
@@ -551,6 +564,7 @@ std::optional<PlistDictionary> Lv2Instance::fullState() {
     }
     if (lastState_) lilv_state_free(lastState_);
     lastState_ = state;
+    lastStateWrites_ = writes;
     lastStateText_ = std::move(text);
     return PlistDictionary{{uriKey, uri_}, {stateKey, lastStateText_}};
 }
@@ -562,14 +576,17 @@ std::optional<PlistDictionary> Lv2Instance::fullStateWithFiles(const StateFilesF
         lock.unlock();
         return fullState();
     }
+    // Gathering moves files; otherwise the text follows from the state and the folder alone.
+    const bool pure = !files.gather;
+    const bool sameFolder = lastFilesState_ && lastFilesFolder_ == files.folder;
+    if (pure && sameFolder && unchangedSince(lastFilesWrites_)) return lastFilesResult_;
+    const std::uint64_t writes = controlWrites_;
     const std::string dir = folder->string() + "/";
     LilvState* state =
         captureLocked(dir.c_str(), files.gather ? dir.c_str() : nullptr, dir.c_str());
     if (!state) return std::nullopt;
-    // Gathering moves files; otherwise the text follows from the state and the folder alone.
-    const bool pure = !files.gather;
-    if (pure && lastFilesState_ && lastFilesFolder_ == files.folder &&
-        lilv_state_equals(lastFilesState_, state)) {
+    if (pure) lastFilesWrites_ = writes;
+    if (pure && sameFolder && lilv_state_equals(lastFilesState_, state)) {
         lilv_state_free(state);
         return lastFilesResult_;
     }

@@ -203,6 +203,13 @@ private:
     LilvState* lastFilesState_ = nullptr;
     std::string lastFilesFolder_;
     std::optional<PlistDictionary> lastFilesResult_;
+    // A plug-in without the state interface has no state but its control values: while none
+    // was written since a state was taken, taking it again would give the same.
+    bool unchangedSince(std::uint64_t writes) const;
+    bool keepsOwnState_ = true;
+    std::uint64_t controlWrites_ = 0; // main thread, as the mirror
+    std::uint64_t lastStateWrites_ = 0;
+    std::uint64_t lastFilesWrites_ = 0;
     // Under the world's lock: the files the last texts name. The autosave takes every state
     // each second, and a text that did not change is not read through again.
     const StateTextReferences& referencesOfLocked(const std::string& text);

@@ -143,6 +143,11 @@ TEST_F(Lv2StateFiles, aStateTakenAgainWithoutGatheringFollowsEveryChange) {
     renderSeconds(*synth, 0.01);
     EXPECT_NE(synth->fullStateWithFiles(own), first);
     EXPECT_EQ(synth->fullStateWithFiles(own), synth->fullState());
+    // A plug-in without a state of its own is taken again only after a control moved; a
+    // restore moves them too.
+    synth->setFullState(*first);
+    EXPECT_EQ(synth->fullStateWithFiles(own), first);
+    EXPECT_EQ(synth->fullState(), first);
 
     auto playing = samplerPlaying(sample);
     const auto earlier = playing->fullStateWithFiles(own);
