@@ -96,7 +96,8 @@ public:
 private:
     // Main thread: false when the callback is still inside after the timeout.
     bool waitForCallbackToLeave(double timeoutSeconds);
-    int process(jack_nframes_t frames) noexcept;
+    // Called from processCallback() alone, and inlined there.
+    [[gnu::always_inline]] inline int process(jack_nframes_t frames) noexcept;
     void deliverInputs(jack_nframes_t frames) noexcept;
     void noticeRenderedMidi() noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
