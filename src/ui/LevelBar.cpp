@@ -109,30 +109,38 @@ void LevelBar::paintLook(QPainter& p) {
     paintedColour_ = colourIndex();
     const QPixmap& behind = backdrop_.behind(*this);
     if (behind.cacheKey() != baseBehind_ || track_.cacheKey() != baseTrack_) {
-        // The empty meter over what lies behind it, in one picture without alpha: a repaint
-        // copies it instead of blending two.
-        base_ = QPixmap(behind.size());
-        base_.setDevicePixelRatio(behind.devicePixelRatio());
-        base_.fill(Qt::black);
-        QPainter b(&base_);
-        b.drawPixmap(0, 0, behind);
-        b.drawPixmap(0, 0, track_);
+        // The empty meter and the full one in each colour over what lies behind them, in
+        // pictures without alpha: a repaint copies them instead of blending.
+        auto opaque = [&](QPixmap& target, const QPixmap& over, const QPixmap* top) {
+            target = QPixmap(behind.size());
+            target.setDevicePixelRatio(behind.devicePixelRatio());
+            target.fill(Qt::black);
+            QPainter b(&target);
+            b.drawPixmap(0, 0, over);
+            if (top) b.drawPixmap(0, 0, *top);
+        };
+        opaque(base_, behind, &track_);
+        for (int i = 0; i < 3; ++i)
+            opaque(filled_[i], base_, &fills_[i]);
         baseBehind_ = behind.cacheKey();
         baseTrack_ = track_.cacheKey();
     }
-    p.drawPixmap(0, 0, base_);
     const int fill = paintedPixels_;
-    if (fill <= 0) return;
-    // A capsule as wide as the level: the full capsule's left part, closed by its right end.
-    const QPixmap& capsule = fills_[paintedColour_];
+    if (fill <= 0) {
+        p.drawPixmap(0, 0, base_);
+        return;
+    }
+    // A capsule as wide as the level: the full meter's left part, then the empty one's right
+    // part, and the full capsule's right end over it.
     const qreal ratio = track_.devicePixelRatio();
     const int end = std::min(fill / 2, height() / 2);
-    auto copy = [&](int to, int from, int w) {
-        p.drawPixmap(QRectF(to, 0, w, height()), capsule,
-                     QRectF(from * ratio, 0, w * ratio, height() * ratio));
+    auto copy = [&](const QPixmap& from, int to, int at, int w) {
+        p.drawPixmap(QRectF(to, 0, w, height()), from,
+                     QRectF(at * ratio, 0, w * ratio, height() * ratio));
     };
-    copy(0, 0, fill - end);
-    if (end > 0) copy(fill - end, width() - end, end);
+    copy(filled_[paintedColour_], 0, 0, fill - end);
+    copy(base_, fill - end, fill - end, width() - (fill - end));
+    if (end > 0) copy(fills_[paintedColour_], fill - end, width() - end, end);
 }
 
 } // namespace tessiro

@@ -46,6 +46,7 @@ private:
     QPixmap fills_[3];
     Backdrop backdrop_; // painted opaquely over it: a meter's repaint stops at the meter
     QPixmap base_;      // the track over the backdrop
+    QPixmap filled_[3]; // a full capsule in each colour over the base
     qint64 baseBehind_ = 0;
     qint64 baseTrack_ = 0;
     double publishedDb_ = std::numeric_limits<double>::quiet_NaN(); // none yet
