@@ -76,10 +76,18 @@ void ContentView::showStatusMessage() {
 }
 
 void ContentView::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF hero(width(), HeroBackground::height);
+    if (hero_.size() != (hero * ratio).toSize() || hero_.devicePixelRatio() != ratio) {
+        hero_ = QPixmap((hero * ratio).toSize());
+        hero_.setDevicePixelRatio(ratio);
+        hero_.fill(Theme::bg());
+        QPainter h(&hero_);
+        HeroBackground::paint(h, QRectF(QPointF(0, 0), hero), HeroBackground::picture());
+    }
     QPainter p(this);
     p.fillRect(rect(), Theme::bg());
-    HeroBackground::paint(p, QRectF(0, 0, width(), HeroBackground::height),
-                          HeroBackground::picture());
+    p.drawPixmap(0, 0, hero_);
 }
 
 } // namespace tessiro

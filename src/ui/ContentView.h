@@ -2,6 +2,7 @@
 
 #include "util/Signal.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +54,9 @@ private:
     InstrumentsGroup* instruments_;
     ElidedLabel* statusLine_;
     CreditsFooter* footer_;
+    // The hero drawn once per size: the figures and buttons over it repaint several times a
+    // second, and scaling the picture for each was the dearest part of their repaints.
+    QPixmap hero_;
     Connection statusObserver_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/LoadMeterView.h"
 
 #include "load/LoadMonitor.h"
+#include "ui/FigureLabel.h"
 #include "ui/QtStrings.h"
 #include "ui/Theme.h"
 #include "ui/UiTexts.h"
@@ -139,7 +140,7 @@ LoadMeterView::Item LoadMeterView::makeItem(QWidget* box, const QString& title,
     layout->setSpacing(4);
     item.title = new QLabel(title, box);
     item.title->setFont(Theme::caption());
-    item.value = new QLabel(box);
+    item.value = new FigureLabel(box);
     // Sans digits are of one width; a floor on the width keeps the row from twitching.
     item.value->setFont(Theme::caption());
     item.value->setMinimumWidth(item.value->fontMetrics().horizontalAdvance(QStringLiteral("88%")));

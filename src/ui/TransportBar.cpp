@@ -2,6 +2,7 @@
 
 #include "transport/TransportClock.h"
 #include "ui/ControlStyles.h"
+#include "ui/FigureLabel.h"
 #include "ui/Glyphs.h"
 #include "ui/QtStrings.h"
 #include "ui/TempoField.h"
@@ -147,7 +148,7 @@ TransportBar::TransportBar(TransportClock& clock, Observable<bool>& hostRunning,
     });
     row->addWidget(play_);
 
-    position_ = new QLabel(this);
+    position_ = new FigureLabel(this);
     position_->setFont(Theme::monospace(11));
     row->addWidget(position_);
     row->addStretch(1);
