@@ -108,11 +108,15 @@ struct AudioEngine::Impl {
     std::atomic<std::size_t> observersUsed{0};
     // Odd while the render thread is inside a cycle; withSlotPaused waits on it.
     std::atomic<std::uint64_t> renderEpoch{0};
+    // Slots being paused or asked for between cycles, counted while that lasts: while there
+    // are none, a cycle looks at no slot's pause or hand-over.
+    std::atomic<int> slotsAttended{0};
     std::atomic<std::int64_t> periodNanoseconds{0}; // of the last cycle
 
     // Render thread only (the sum tap is read by the tap thread).
     float appliedMaster = 1;
-    std::uint32_t tapping = 0; // the streams tapped this cycle
+    std::uint32_t pausedSlots = 0; // this cycle the instrument is left alone (or lent)
+    std::uint32_t tapping = 0;     // the streams tapped this cycle
     bool tappedThisCycle = false;
     std::vector<float> sumLeft, sumRight;
     std::vector<float> scratchLeft, scratchRight; // for an output the system does not give
@@ -284,15 +288,20 @@ bool AudioEngine::withSlotPaused(int slot, const std::function<void()>& fn) {
     assert(validSlot(slot));
     if (!validSlot(slot)) return false;
     auto& pauseDepth = impl_->slots[std::size_t(slot)]->pauseDepth;
-    // Sequentially consistent, crossing the render thread's epoch increment and pause read:
-    // either a cycle already under way is seen here (odd epoch) and waited for, or every cycle
-    // that starts later sees the pause. An even epoch also covers a render thread that is not
-    // cycling at all.
+    // Sequentially consistent, crossing the render thread's epoch increment and its reads of
+    // the count and the pause: either a cycle already under way is seen here (odd epoch) and
+    // waited for, or every cycle that starts later sees the count and then the pause. An even
+    // epoch also covers a render thread that is not cycling at all.
     pauseDepth.fetch_add(1);
+    impl_->slotsAttended.fetch_add(1);
     struct Resume {
         std::atomic<int>& depth;
-        ~Resume() { depth.fetch_sub(1); }
-    } resume{pauseDepth};
+        std::atomic<int>& attended;
+        ~Resume() {
+            depth.fetch_sub(1);
+            attended.fetch_sub(1);
+        }
+    } resume{pauseDepth, impl_->slotsAttended};
     if (!impl_->waitOutCycleInFlight(
             "Slot " + std::to_string(slot + 1) +
             ": wątek audio nie zwolnił instrumentu, zostaje obecny dźwięk"))
@@ -325,6 +334,12 @@ AudioEngine::BetweenCycles AudioEngine::runBetweenCycles(int slot,
     const auto deadline = std::chrono::steady_clock::now() +
                           std::min<std::chrono::steady_clock::duration>(
                               handoverWaitPeriods * period + handoverWaitMargin, pauseWaitLimit);
+    // Counted until the slot is back: a cycle that sees no count takes no slot back.
+    impl_->slotsAttended.fetch_add(1);
+    struct Done {
+        std::atomic<int>& attended;
+        ~Done() { attended.fetch_sub(1); }
+    } done{impl_->slotsAttended};
     handover.ask();
     // Yielding, not sleeping: the job should start as the cycle ends, not a timer tick later.
     bool borrowed = false;
@@ -429,13 +444,18 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         if (RenderObserver* observer = d.observers[i].load()) observer->willRender(cycle);
     }
     const RenderPlan* plan = d.plan.acquire();
-    for (auto& slot : d.slots) {
-        slot->lent = !slot->handover.takeBack();
-        // Read once per cycle, after the epoch says the cycle is under way (see withSlotPaused).
-        const bool pausedNow = slot->pauseDepth.load() > 0;
-        if (!slot->lent && pausedNow) slot->handover.countMissed();
-        slot->paused = slot->lent || pausedNow;
+    // Read once per cycle, after the epoch says the cycle is under way (see withSlotPaused).
+    std::uint32_t paused = 0;
+    if (d.slotsAttended.load() != 0) {
+        for (std::size_t i = 0; i < slotCount; ++i) {
+            SlotRenderState& slot = *d.slots[i];
+            const bool lent = !slot.handover.takeBack();
+            const bool pausedNow = slot.pauseDepth.load() > 0;
+            if (!lent && pausedNow) slot.handover.countMissed();
+            if (lent || pausedNow) paused |= 1u << i;
+        }
     }
+    d.pausedSlots = paused;
     d.tapping = d.tappedStreams.load(std::memory_order_acquire);
     d.tappedThisCycle = false;
     d.router.process(cycle);
@@ -445,8 +465,10 @@ void AudioEngine::render(AudioCycle& cycle) noexcept {
         done += frames;
     }
     // Done with every instrument: from here to the next cycle is the idle part.
-    for (auto& slot : d.slots)
-        slot->handover.offer();
+    if (d.slotsAttended.load(std::memory_order_acquire) != 0) {
+        for (auto& slot : d.slots)
+            slot->handover.offer();
+    }
     const double rate = cycle.sampleRate > 0 ? cycle.sampleRate : d.sampleRate;
     d.periodNanoseconds.store(std::int64_t(cycle.frames / rate * 1e9), std::memory_order_relaxed);
     d.plan.release();
@@ -475,10 +497,10 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
     // Instruments in their own process start first and render on other cores meanwhile.
     for (std::uint32_t ahead = current->aheadSlots; ahead != 0; ahead &= ahead - 1) {
         const auto i = std::size_t(std::countr_zero(ahead));
-        if (!slots[i]->paused)
+        if (!(pausedSlots & (1u << i)))
             current->slots[i].source->beginRender(std::min(maximumFramesToRender, frames));
     }
-    const std::uint32_t ringing = tails.beginRender(*current, frames);
+    const std::uint32_t ringing = current->heldTails ? tails.beginRender(*current, frames) : 0;
     const std::uint32_t kept = ringing | tapping;
 
     // Slots at a steady gain whose block nothing else reads go into the sum together, in one
@@ -496,7 +518,7 @@ void AudioEngine::Impl::renderBlock(const RenderPlan* current, const AudioCycle&
             single |= ringing & bit;
             continue;
         }
-        renderSlot(state, current->slots[i], frames, state.paused);
+        renderSlot(state, current->slots[i], frames, (pausedSlots & bit) != 0);
         if (state.heardLeft && !(kept & bit) && state.heardFrom == state.heardTo) {
             steady[steadyCount] = {state.heardLeft, state.heardRight, state.heardTo};
             steadySlot[steadyCount++] = std::uint8_t(i);

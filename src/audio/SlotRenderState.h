@@ -27,8 +27,6 @@ struct SlotRenderState {
     // Render thread only.
     std::uint32_t playingAttachment = 0; // 0: nothing played last block
     float appliedGain = 1;               // gain at the end of the last block
-    bool lent = false;                   // this cycle the instrument is the main thread's
-    bool paused = false;                 // this cycle the instrument is left alone (or lent)
     std::vector<float> left, right;      // the slot's block after its gain stage, when kept
     // What this block added to the sum: the block before its gain and the gain ramp applied
     // (the instrument's own buffers, or `left` and `right` at unity); null when nothing.

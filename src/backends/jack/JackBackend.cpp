@@ -77,7 +77,7 @@ bool JackBackend::open() {
     master_[1] = right;
     shutdownSeen_.store(false);
     bufferSize_.store(jack_get_buffer_size(client));
-    sampleRate_.store(jack_get_sample_rate(client));
+    process_.setSampleRate(jack_get_sample_rate(client));
     process_.attach(client, left, right);
     // Before any callback can run: its notifications name the client they came from.
     generation_.fetch_add(1, std::memory_order_release);
@@ -259,7 +259,7 @@ int JackBackend::onBufferSize(jack_nframes_t frames, void* self) {
 
 int JackBackend::onSampleRate(jack_nframes_t rate, void* self) {
     auto* backend = static_cast<JackBackend*>(self);
-    if (backend->sampleRate_.exchange(rate) != rate) backend->postConfigurationChanged();
+    if (backend->process_.setSampleRate(rate) != rate) backend->postConfigurationChanged();
     return 0;
 }
 

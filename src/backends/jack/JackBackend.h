@@ -73,6 +73,10 @@ public:
     void setRenderedMidiHandler(std::function<void()> handler);
     void awaitRenderedMidi();
 
+    // JACK's notification thread: the server's sample rate is `rate` (now); self is the
+    // backend. Open to tests, which stand in for a server that cannot change its rate.
+    static int onSampleRate(jack_nframes_t rate, void* self);
+
 private:
     bool open();
     void close();
@@ -89,7 +93,6 @@ private:
     static void onShutdown(void* self);
     static void onInfoShutdown(jack_status_t, const char*, void* self);
     static int onBufferSize(jack_nframes_t frames, void* self);
-    static int onSampleRate(jack_nframes_t rate, void* self);
     static int onXrun(void* self);
     static void onClientRegistration(const char* name, int registered, void* self);
     static void onPortRegistration(jack_port_id_t port, int registered, void* self);
@@ -118,7 +121,6 @@ private:
     bool abandoning_ = false; // an abandoned client is being closed
     std::atomic<bool> midiRefreshPending_{false};
     std::atomic<jack_nframes_t> bufferSize_{0};
-    std::atomic<jack_nframes_t> sampleRate_{0};
 
     std::function<void()> configurationChanged_;
     std::function<void(const std::string&)> clientGone_;

@@ -34,7 +34,7 @@ void JackProcess::attach(jack_client_t* client, jack_port_t* left, jack_port_t* 
 void JackProcess::detach() {
     callback_.store(nullptr);
     midiPorts_.publish(nullptr);
-    inputs_.publish(nullptr);
+    publishInputs(nullptr);
     client_ = nullptr;
     master_[0] = master_[1] = nullptr;
 }
@@ -91,7 +91,9 @@ bool JackProcess::waitForRetiredMidiPorts() {
 }
 
 void JackProcess::publishInputs(std::unique_ptr<const JackInputs> inputs) {
+    const bool any = inputs && !inputs->inputs.empty();
     inputs_.publish(std::move(inputs));
+    hasInputs_.store(any, std::memory_order_release);
 }
 
 bool JackProcess::waitForRetiredInputs() {
@@ -129,7 +131,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
     const JackMidiPorts* ports = midiPorts_.acquire();
     std::size_t midiCount = ports ? gatherMidi(*ports, frames) : 0;
     prepareMidiOutputs(ports, frames);
-    deliverInputs(frames);
+    if (hasInputs_.load(std::memory_order_acquire)) deliverInputs(frames);
 
     auto* left = static_cast<float*>(jack_port_get_buffer(master_[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(master_[1], frames));
@@ -145,7 +147,7 @@ int JackProcess::process(jack_nframes_t frames) noexcept {
         // The first frame's host time: now, less what this cycle has already used. The same
         // reading starts the render's timing.
         const std::uint64_t now = SystemClock().hostTicks();
-        const double rate = double(jack_get_sample_rate(client_));
+        const double rate = double(sampleRate_.load(std::memory_order_relaxed));
         const jack_nframes_t late = jack_frames_since_cycle_start(client_);
         const std::uint64_t lateTicks = rate > 0 ? std::uint64_t(double(late) / rate * 1e9) : 0;
         AudioCycle cycle;

@@ -51,6 +51,10 @@ public:
     // Main thread, while no process thread runs.
     void attach(jack_client_t* client, jack_port_t* left, jack_port_t* right);
     void detach();
+    // Any thread: the server's sample rate as JACK last told it (on opening, then through its
+    // sample-rate callback), which every cycle reads instead of asking libjack. Returns the
+    // rate it replaces.
+    jack_nframes_t setSampleRate(jack_nframes_t rate) { return sampleRate_.exchange(rate); }
 
     // Main thread: from the next cycle on, the callback renders every cycle.
     void startRendering(RenderCallback& callback);
@@ -92,7 +96,8 @@ public:
 private:
     // Main thread: false when the callback is still inside after the timeout.
     bool waitForCallbackToLeave(double timeoutSeconds);
-    int process(jack_nframes_t frames) noexcept;
+    // Called from processCallback() alone, and inlined there.
+    [[gnu::always_inline]] inline int process(jack_nframes_t frames) noexcept;
     void deliverInputs(jack_nframes_t frames) noexcept;
     void noticeRenderedMidi() noexcept;
     std::size_t gatherMidi(const JackMidiPorts& ports, jack_nframes_t frames) noexcept;
@@ -105,6 +110,8 @@ private:
     jack_port_t* master_[2] = {nullptr, nullptr};
     RealtimeSnapshot<JackMidiPorts> midiPorts_;
     RealtimeSnapshot<JackInputs> inputs_;
+    // Mostly there are no captures: then a cycle holds no set at all.
+    std::atomic<bool> hasInputs_{false};
 
     // stopRendering() clears callback_ and then waits while inCallback_ is set; process() sets
     // inCallback_ before it reads callback_. Both sides are sequentially consistent so that one
@@ -113,6 +120,7 @@ private:
     std::atomic<RenderObserver*> observer_{nullptr}; // read inside the same window
     std::atomic<bool> inCallback_{false};
     std::atomic<std::uint64_t> startCount_{0};
+    std::atomic<jack_nframes_t> sampleRate_{0};
     // Producer: the process thread (once none runs, wakeStoppedMidi()).
     WakingSpscQueue<MidiInputEvent> stoppedMidi_{maxMidiEvents};
     static constexpr int renderedNoticeTag = -1;

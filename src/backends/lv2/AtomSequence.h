@@ -44,8 +44,10 @@ public:
     // Render thread: never blocks or allocates. Drops the events before `frames` and moves the
     // rest that many frames earlier: what is left waits for the next call.
     void advance(std::int64_t frames) noexcept {
-        // Mostly nothing waits, or every event was before `frames` (the last is the latest).
-        if (!hasEvents() || lastFrames_ < frames) {
+        // Mostly nothing waits: an empty sequence stays as it is (its last frame is not read).
+        if (!hasEvents()) return;
+        // Or every event was before `frames` (the last is the latest).
+        if (lastFrames_ < frames) {
             clear();
             return;
         }

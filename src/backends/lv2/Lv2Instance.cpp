@@ -391,9 +391,13 @@ void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) 
     transport_->beginRender(frames);
     const std::uint32_t piece = pieceFrames_.load(std::memory_order_acquire);
     deliveredUntil_ = 0;
-    for (std::uint32_t offset = 0; offset < frames; offset += piece) {
-        const std::uint32_t length = std::min(piece, frames - offset);
-        runPiece(offset, length, left, right);
+    if (frames != 0 && frames <= piece) {
+        runPiece(0, frames, left, right); // the usual cycle: one piece
+    } else {
+        for (std::uint32_t offset = 0; offset < frames; offset += piece) {
+            const std::uint32_t length = std::min(piece, frames - offset);
+            runPiece(offset, length, left, right);
+        }
     }
     // Events not yet delivered wait for the next call, which starts where this one ended;
     // those of pieces the plug-in skipped come at its start.
@@ -429,8 +433,9 @@ void Lv2Instance::renderPieces(std::uint32_t frames, float* left, float* right) 
 
 void Lv2Instance::runPiece(std::uint32_t offset, std::uint32_t frames, float* left,
                            float* right) noexcept {
-    // Work scheduled in an earlier piece of a plug-in kept apart from it.
-    if (gate_.isClosed()) {
+    // Work scheduled in an earlier piece of a plug-in kept apart from it (the first piece
+    // comes right after the gate's own look).
+    if (offset != 0 && gate_.isClosed()) {
         skip(offset, frames, left, right);
         return;
     }

@@ -205,6 +205,37 @@ TEST_F(JackAudio, aRenderObserverIsToldAroundEveryRenderedCycleUntilRemoved) {
     rig.audio.stop();
 }
 
+// Keeps the sample rate of the cycle it rendered last.
+class RateCallback final : public RenderCallback {
+public:
+    void render(AudioCycle& cycle) noexcept override { rate.store(cycle.sampleRate); }
+    std::atomic<double> rate{0};
+};
+
+TEST_F(JackAudio, cyclesCarryTheRateTheServerToldOfLast) {
+    JackTestClient device(JackTestClient::uniqueName("speakers"));
+    device.addAudioInput("playback_1", true);
+    ASSERT_TRUE(device.activate());
+    auto listed = rig.device(device.name());
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    RateCallback callback;
+    std::string error;
+    ASSERT_TRUE(rig.audio.start(callback, error)) << error;
+    const double serverRate = double(jack_get_sample_rate(rig.backend.currentClient()));
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return callback.rate.load() == serverRate; }));
+
+    // The dummy server cannot change its rate: this stands in for JACK telling of a new one.
+    int changes = 0;
+    rig.audio.setConfigurationChangeHandler([&] { ++changes; });
+    JackBackend::onSampleRate(44100, &rig.backend);
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return callback.rate.load() == 44100.0; }));
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return changes == 1; }));
+    JackBackend::onSampleRate(jack_nframes_t(serverRate), &rig.backend);
+    EXPECT_TRUE(rig.loop.waitUntil([&] { return callback.rate.load() == serverRate; }));
+    rig.audio.stop();
+}
+
 TEST_F(JackAudio, aMonoDeviceTakesBothMasterOutputs) {
     JackTestClient device(JackTestClient::uniqueName("mono"));
     device.addAudioInput("playback_1", true);
