@@ -63,6 +63,15 @@ protected:
         Lang::setPolishForTesting(false);
     }
 
+    // Activates a device of one playback port and binds it as the output.
+    void bindAsOutput(JackTestClient& device) {
+        device.addAudioInput("playback_1", true);
+        ASSERT_TRUE(device.activate());
+        auto listed = rig.device(device.name());
+        ASSERT_TRUE(listed);
+        ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    }
+
     TestJackServer server;
     JackTestRig rig;
 };
@@ -181,11 +190,7 @@ private:
 
 TEST_F(JackAudio, aRenderObserverIsToldAroundEveryRenderedCycleUntilRemoved) {
     JackTestClient device(JackTestClient::uniqueName("speakers"));
-    device.addAudioInput("playback_1", true);
-    ASSERT_TRUE(device.activate());
-    auto listed = rig.device(device.name());
-    ASSERT_TRUE(listed);
-    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    ASSERT_NO_FATAL_FAILURE(bindAsOutput(device));
 
     SineCallback sine;
     CountingObserver observer(sine);
@@ -214,11 +219,7 @@ public:
 
 TEST_F(JackAudio, cyclesCarryTheRateTheServerToldOfLast) {
     JackTestClient device(JackTestClient::uniqueName("speakers"));
-    device.addAudioInput("playback_1", true);
-    ASSERT_TRUE(device.activate());
-    auto listed = rig.device(device.name());
-    ASSERT_TRUE(listed);
-    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
+    ASSERT_NO_FATAL_FAILURE(bindAsOutput(device));
     RateCallback callback;
     std::string error;
     ASSERT_TRUE(rig.audio.start(callback, error)) << error;
@@ -238,14 +239,10 @@ TEST_F(JackAudio, cyclesCarryTheRateTheServerToldOfLast) {
 
 TEST_F(JackAudio, aMonoDeviceTakesBothMasterOutputs) {
     JackTestClient device(JackTestClient::uniqueName("mono"));
-    device.addAudioInput("playback_1", true);
-    ASSERT_TRUE(device.activate());
-    auto listed = rig.device(device.name());
-    ASSERT_TRUE(listed);
+    ASSERT_NO_FATAL_FAILURE(bindAsOutput(device));
 
     SineCallback sine;
     std::string error;
-    ASSERT_EQ(rig.audio.bindOutput(listed->id), 0);
     ASSERT_TRUE(rig.audio.start(sine, error)) << error;
     std::string own = rig.backend.clientName();
     const std::vector<std::string> both{own + ":out_1", own + ":out_2"};
