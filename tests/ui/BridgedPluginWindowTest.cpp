@@ -75,8 +75,9 @@ TEST(BridgedPluginWindow, theTestSynthInItsOwnProcessGetsTheAutomaticEditorWithI
 
     tuning->setValue(AutomaticEditor::sliderSteps * 3 / 4);
     EXPECT_EQ(edits, 1);
-    EXPECT_TRUE(
-        runWindowUntil(*remote, [&] { return remote->editor()->parameterValue(4) == 50.0f; }));
+    EXPECT_EQ(remote->editor()->parameterValue(4), 50.0f) << "shown at once";
+    // The editor shows the change before the bridge took it in: the sound follows then.
+    EXPECT_TRUE(runWindowUntil(*remote, [&] { return remote->publishedValue(4) == 50.0f; }));
     const double pitch = pitchOf(*remote, 69);
     EXPECT_NEAR(pitch, 440 * std::pow(2.0, 50 / 1200.0), 2) << "the change reaches the sound";
 
