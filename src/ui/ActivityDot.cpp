@@ -53,13 +53,8 @@ void ActivityDot::paintLook(QPainter& p) {
     const QPixmap& dot = picture(lit);
     Composed& composed = composed_[lit ? 1 : 0];
     if (composed.behind != behind.cacheKey() || composed.dot != dot.cacheKey()) {
-        // The dot over what lies behind it, in one picture without alpha: a flash is one copy.
-        composed.picture = QPixmap(behind.size());
-        composed.picture.setDevicePixelRatio(behind.devicePixelRatio());
-        composed.picture.fill(Qt::black);
-        QPainter c(&composed.picture);
-        c.drawPixmap(0, 0, behind);
-        c.drawPixmap(0, 0, dot);
+        // The dot over what lies behind it: a flash is one copy.
+        composed.picture = Backdrop::opaquely(behind, dot);
         composed.behind = behind.cacheKey();
         composed.dot = dot.cacheKey();
     }

@@ -32,4 +32,14 @@ const QPixmap& Backdrop::behind(QWidget& widget) {
     return pixmap_;
 }
 
+QPixmap Backdrop::opaquely(const QPixmap& under, const QPixmap& top) {
+    QPixmap picture(under.size());
+    picture.setDevicePixelRatio(under.devicePixelRatio());
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, under);
+    painter.drawPixmap(0, 0, top);
+    return picture;
+}
+
 } // namespace tessiro

@@ -15,6 +15,9 @@ class Backdrop {
 public:
     // Main thread, from the widget's paint event, before it paints.
     const QPixmap& behind(QWidget& widget);
+    // `top` over `under` in one picture without alpha, as large as `under`: a repaint copies it
+    // instead of blending the two.
+    static QPixmap opaquely(const QPixmap& under, const QPixmap& top);
 
 private:
     struct Key {

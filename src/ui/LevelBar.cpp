@@ -109,19 +109,10 @@ void LevelBar::paintLook(QPainter& p) {
     paintedColour_ = colourIndex();
     const QPixmap& behind = backdrop_.behind(*this);
     if (behind.cacheKey() != baseBehind_ || track_.cacheKey() != baseTrack_) {
-        // The empty meter and the full one in each colour over what lies behind them, in
-        // pictures without alpha: a repaint copies them instead of blending.
-        auto opaque = [&](QPixmap& target, const QPixmap& over, const QPixmap* top) {
-            target = QPixmap(behind.size());
-            target.setDevicePixelRatio(behind.devicePixelRatio());
-            target.fill(Qt::black);
-            QPainter b(&target);
-            b.drawPixmap(0, 0, over);
-            if (top) b.drawPixmap(0, 0, *top);
-        };
-        opaque(base_, behind, &track_);
+        // The empty meter and the full one in each colour over what lies behind them.
+        base_ = Backdrop::opaquely(behind, track_);
         for (int i = 0; i < 3; ++i)
-            opaque(filled_[i], base_, &fills_[i]);
+            filled_[i] = Backdrop::opaquely(base_, fills_[i]);
         baseBehind_ = behind.cacheKey();
         baseTrack_ = track_.cacheKey();
     }
