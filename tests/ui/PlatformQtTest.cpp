@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace tessiro;
 
@@ -53,6 +55,43 @@ TEST(QtMainLoop, aCancelledTaskNeverRunsAndATimerMayCancelItselfWhileRunning) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 5000));
     EXPECT_FALSE(cancelledRan);
     EXPECT_EQ(ticks, 3);
+}
+
+TEST(QtMainLoop, tasksDueCloseTogetherShareOneWakeUpButNeverRunBeforeTheyAreDue) {
+    QtMainLoop loop;
+    const double start = loop.now();
+    // The second is due within the first's lateness: both run when it is due, one after the
+    // other in the same wake-up; the third is due too far after them to wait for them.
+    struct Case {
+        double delay;
+        double ranAt = 0;
+    };
+    std::vector<Case> cases{{0.100}, {0.110}, {0.300}};
+    for (Case& c : cases)
+        loop.postAfter(c.delay, [&loop, &c] { c.ranAt = loop.now(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cases[2].ranAt > 0; }, 5000));
+    for (const Case& c : cases)
+        EXPECT_GE(c.ranAt - start, c.delay);
+    EXPECT_LT(cases[1].ranAt - cases[0].ranAt, 0.002);
+    EXPECT_GE(cases[2].ranAt - cases[1].ranAt, 0.150);
+}
+
+TEST(QtMainLoop, otherTimersGoOnWhileATaskRunsANestedEventLoop) {
+    QtMainLoop loop;
+    int ticks = 0;
+    int ticksInside = -1;
+    TaskId timer = loop.startTimer(0.01, [&] { ++ticks; });
+    // As a dialog does when a task opens one.
+    loop.postAfter(0.005, [&] {
+        const int before = ticks;
+        QEventLoop nested;
+        QTimer::singleShot(150, &nested, &QEventLoop::quit);
+        nested.exec();
+        ticksInside = ticks - before;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticksInside >= 0; }, 5000));
+    loop.cancel(timer);
+    EXPECT_GE(ticksInside, 3);
 }
 
 TEST(QtDesktop, opensOnlyWebAddresses) {
