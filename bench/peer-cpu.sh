@@ -13,8 +13,9 @@
 # With TESSIRO_WINDOW=1 under tests/atspi/run-atspi.sh the script presses Start itself (over the
 # accessibility bus, as a screen reader would), measures, presses Stop and measures the stopped
 # window twice: with the chord stream still playing (MIDI wakes the stopped host), then with it
-# paused (no MIDI at all: only the JACK process thread should wake). Each thread's line gives
-# its CPU-s/s and its wake-ups a second (context switches):
+# paused (no MIDI at all: only the JACK process thread should wake). With the window it also
+# measures the toolkit's floor: a bare window of eight meters repainting 15 times a second.
+# Each thread's line gives its CPU-s/s and its wake-ups a second (context switches):
 #   TESSIRO_WINDOW=1 tests/atspi/run-atspi.sh bench/peer-cpu.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -181,6 +182,17 @@ for frames in $frames_list; do
     measure "jalv x8, 8 x mda ePiano, $frames frames" "${jalvs[@]}"
     stop_all
 done
+
+# What the toolkit alone takes for a window like Tessiro's while playing: eight small meters
+# repainting 15 times a second, nothing else (bench/toolkit_floor.cpp), on the same display.
+if [ "${TESSIRO_WINDOW:-0}" = 1 ]; then
+    "$build/bench/bench_toolkit_floor" >/dev/null 2>&1 &
+    floor=$!
+    pids+=($floor)
+    measure "The toolkit alone: eight meters repainting 15 times a second" "$floor"
+    kill "$floor"
+    wait "$floor" 2>/dev/null || true
+fi
 
 if [ "${CALLGRIND:-1}" != 0 ]; then
     for frames in $frames_list; do

@@ -11,11 +11,9 @@ ReadoutPacer& ReadoutPacer::instance() {
 }
 
 ReadoutPacer::ReadoutPacer() {
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (waiting_.empty()) return; // a quiet interval: the next news goes out at once
-        tellWaiting();
-        timer_.start(intervalMs);
+    late_.setSingleShot(true);
+    QObject::connect(&late_, &QTimer::timeout, [this] {
+        if (!waiting_.empty()) tellWaiting();
     });
 }
 
@@ -27,9 +25,12 @@ void ReadoutPacer::schedule(const QObject* owner, std::function<void()> tell) {
     } else {
         waiting_.push_back({owner, std::move(tell)});
     }
-    if (timer_.isActive()) return;
-    tellWaiting();
-    timer_.start(intervalMs);
+    if (!sinceTold_.isValid() || sinceTold_.elapsed() >= intervalMs) {
+        // Once the caller is done: a meter tick brings the news of every meter in turn.
+        if (late_.remainingTime() != 0) late_.start(0);
+    } else if (!late_.isActive()) {
+        late_.start(int(intervalMs + graceMs - sinceTold_.elapsed()));
+    }
 }
 
 void ReadoutPacer::cancel(const QObject* owner) {
@@ -37,6 +38,8 @@ void ReadoutPacer::cancel(const QObject* owner) {
 }
 
 void ReadoutPacer::tellWaiting() {
+    late_.stop();
+    sinceTold_.start();
     // A readout told here may schedule again: it waits for the next interval.
     std::vector<Waiting> now = std::exchange(waiting_, {});
     for (Waiting& w : now)
