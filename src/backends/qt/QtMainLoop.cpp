@@ -65,7 +65,8 @@ TaskId QtMainLoop::schedule(double seconds, bool repeating, std::function<void()
     // A repeating task needs an interval the clock can tell from none.
     const double interval = repeating ? std::max(delay, 1e-3) : 0;
     TaskId id = nextId_++;
-    tasks_[id] = Task{now() + (repeating ? interval : delay), interval, lateness * delay,
+    tasks_[id] = Task{now() + (repeating ? interval : delay), interval,
+                      std::min(lateness * delay, maxLateness),
                       std::make_shared<std::function<void()>>(std::move(fn))};
     arm();
     return id;

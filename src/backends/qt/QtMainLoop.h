@@ -11,12 +11,13 @@ namespace tessiro {
 
 // The main loop over Qt's event loop. Create it on the main thread, after QApplication.
 //
-// Its timers may run late by a share of their delay, so that tasks due close together share
-// one wake-up of the main thread (and one repaint of what they change), as timers with a
-// tolerance do on other systems. A task never runs before it is due.
+// Its timers may run late by a share of their delay (at most a tenth of a second), so that
+// tasks due close together share one wake-up of the main thread (and one repaint of what they
+// change), as timers with a tolerance do on other systems. A task never runs before it is due.
 class QtMainLoop final : public MainLoop {
 public:
     static constexpr double lateness = 0.25; // of a task's delay or interval
+    static constexpr double maxLateness = 0.1;
 
     QtMainLoop();
     ~QtMainLoop() override;
