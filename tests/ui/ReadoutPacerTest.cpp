@@ -13,13 +13,14 @@ TEST(ReadoutPacer, newsWithinAnIntervalWaitsForItsEndAndGoesOutTogetherAtTheLate
     QObject first, second;
     int firstTold = 0, secondTold = 0;
     auto& pacer = ReadoutPacer::instance();
-    QTest::qWait(ReadoutPacer::intervalMs + ReadoutPacer::graceMs); // past earlier tests' news
-
-    pacer.schedule(&first, [&] { ++firstTold; });
-    QTest::qWait(1);
-    EXPECT_EQ(firstTold, 1); // at once, after its caller
-
     QElapsedTimer clock;
+    clock.start();
+
+    // Nothing told yet in this process: the first news goes out as soon as its caller is done.
+    pacer.schedule(&first, [&] { ++firstTold; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstTold == 1; }, 2000));
+    EXPECT_LT(clock.elapsed(), ReadoutPacer::intervalMs);
+
     clock.start();
     qint64 toldAfter = -1;
     pacer.schedule(&first, [&] { ++firstTold; });
@@ -33,8 +34,10 @@ TEST(ReadoutPacer, newsWithinAnIntervalWaitsForItsEndAndGoesOutTogetherAtTheLate
     EXPECT_EQ(firstTold, 2);
     EXPECT_EQ(secondTold, 10);
 
+    // A cancelled one never goes out, though the news after it does.
     pacer.schedule(&first, [&] { ++firstTold; });
     pacer.cancel(&first);
-    QTest::qWait(ReadoutPacer::intervalMs + ReadoutPacer::graceMs + 50);
+    pacer.schedule(&second, [&] { secondTold += 100; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondTold == 110; }, 2000));
     EXPECT_EQ(firstTold, 2);
 }
