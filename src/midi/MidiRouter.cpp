@@ -12,6 +12,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace tessiro {
 
@@ -282,11 +284,13 @@ void MidiRouter::drain(const std::function<void(int index)>& flash, MidiRecordSi
         if (recorder) recorder->recordMidi(event.slot, event.hostTime, event.bytes, event.length);
     }
     const double now = impl_->clock.uptime();
-    if (auto summary = impl_->traceLimiter.summary(now)) diagnostic(*summary);
+    std::vector<std::string> lines;
+    if (auto summary = impl_->traceLimiter.summary(now)) lines.push_back(std::move(*summary));
     MidiTraceLine line;
     while (impl_->traces.try_dequeue(line)) {
-        if (impl_->traceLimiter.admit(now)) diagnostic(midiTraceText(line));
+        if (impl_->traceLimiter.admit(now)) lines.push_back(midiTraceText(line));
     }
+    if (!lines.empty()) diagnostics(lines);
     impl_->traceLimiter.leaveOut(impl_->tracesLost.exchange(0, std::memory_order_relaxed));
     impl_->routes.collect();
     impl_->tails.collect();
